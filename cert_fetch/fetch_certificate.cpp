@@ -1,7 +1,5 @@
 #include "fetch_certificate.h"
 
-#include <cstring>
-
 #include "console.h"
 #include "monotonic_clock.h"
 #include "response_parser.h"
@@ -15,12 +13,15 @@ const char IncompleteCertificateMessage[] =
 
 namespace {
 
-// Receives into the rest of the answer's buffer until end bytes are in hand. One deadline
-// covers all the receives, so a server that trickles cannot stretch the run.
-FetchStatus ReceiveUpTo(NetSocket sock, unsigned char* answer, int32_t* count, int64_t end,
-                        int limitMs) {
+// Receives into the rest of the answer's buffer until the certificate found in it is whole,
+// reading the answer again after every receive: the certificate may span records, and a
+// record of another type among them refuses the answer. One deadline covers all the receives,
+// so a server that trickles cannot stretch the run.
+FetchStatus CompleteCertificate(NetSocket sock, unsigned char* answer, int32_t* count,
+                                uint32_t capacity, int limitMs, AnswerReading* reading) {
   const uint32_t began = MonotonicMilliseconds();
-  while (*count < end) {
+  *reading = ReadAnswer(answer, *count, capacity, false);
+  while (reading->verdict == CertificateFound && reading->held < reading->length) {
     const int32_t room = ReceiveBufferSize - 1 - *count;
     const uint32_t spent = MonotonicMilliseconds() - began;
     if (room <= 0 || spent >= static_cast<uint32_t>(limitMs)) return CertificateIncomplete;
@@ -29,8 +30,10 @@ FetchStatus ReceiveUpTo(NetSocket sock, unsigned char* answer, int32_t* count, i
     if (got == 0) return CertificateIncomplete;  // closed, or the deadline passed
     *count += got;
     answer[*count] = 0;
+    // What was read before is read again the same way: bytes only ever come after it.
+    *reading = ReadAnswer(answer, *count, capacity, false);
   }
-  return Success;
+  return reading->verdict == CertificateFound ? Success : reading->failure;
 }
 
 // Waits for the worker within the time limits and tells how its part ended. When it returns
@@ -72,16 +75,13 @@ FetchStatus ExtractCertificate(NetSocket sock, unsigned char* answer, int32_t co
                                unsigned char* certificateBuffer, uint32_t& certificateSize,
                                int completionMs) {
   PrintMessage("\n\n\n[*] Downloading the SSL Certificate from the server");
-  const AnswerReading reading = ReadAnswer(answer, count, certificateSize, false);
-  FetchStatus status = reading.verdict == CertificateFound
-                           ? ReceiveUpTo(sock, answer, &count,
-                                         static_cast<int64_t>(reading.start) + reading.length,
-                                         completionMs)
-                           : reading.failure;
+  AnswerReading reading;
+  const FetchStatus status =
+      CompleteCertificate(sock, answer, &count, certificateSize, completionMs, &reading);
   switch (status) {
     case Success:
+      CopyCertificate(answer, count, reading, certificateBuffer);
       certificateSize = reading.length;
-      memcpy(certificateBuffer, answer + reading.start, reading.length);
       PrintMessage("\n\t Successfully downloaded the SSL Certificate");
       break;
     case BufferTooSmall:

@@ -1,48 +1,34 @@
 #include "response_parser.h"
 
+#include "handshake_stream.h"
+
 namespace {
 
-const unsigned char HandshakeRecord = 0x16;
 const unsigned char ServerHelloType = 0x02;
 const unsigned char CertificateType = 0x0B;
-const int32_t RecordHeaderLength = 5;
-
-// Fixed positions: the record's type, then the first message's type and 24-bit length.
-const int32_t RecordTypeAt = 0;
-const int32_t HelloTypeAt = 5;
-const int32_t HelloLengthAt = 6;
-// The largest end of the ServerHello that is accepted.
-const int32_t LastHelloEnd = 200;
-// Behind the Certificate message's type: its 3-byte length and the list's, then the first
+// A handshake message begins with its type and 24-bit length.
+const uint32_t MessageHeaderLength = 4;
+// The largest ServerHello accepted: its end, counted in the answer as if the hello came in the
+// first record, may not pass 200.
+const uint32_t LongestHello = 191;
+// Behind the Certificate message's header: the list's 3-byte length, then the first
 // certificate's 3-byte length and its bytes.
-const int32_t FirstLengthOffset = 7;
-const int32_t FirstCertificateOffset = 10;
-
-struct Reader {
-  const unsigned char* answer;
-  int32_t count;
-  bool missed;  // a position read had not arrived
-};
-
-unsigned char At(Reader& reader, int32_t position) {
-  if (position < reader.count) return reader.answer[position];
-  reader.missed = true;
-  return 0;
-}
+const uint32_t CertificateHeaderLength = 10;
+const uint32_t FirstLengthAt = 7;
 
 // TLS lengths are 24 bits; reading only the low 16 would let a huge length pass as a small one.
-uint32_t Length24(Reader& reader, int32_t position) {
-  return static_cast<uint32_t>(At(reader, position)) << 16 |
-         static_cast<uint32_t>(At(reader, position + 1)) << 8 | At(reader, position + 2);
+uint32_t Length24(const unsigned char* bytes) {
+  return static_cast<uint32_t>(bytes[0]) << 16 | static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
 }
 
 AnswerReading Verdict(AnswerVerdict verdict, FetchStatus failure) {
-  return {verdict, failure, 0, 0};
+  return {verdict, failure, 0, 0, 0};
 }
 
-// A verdict drawn from positions that have not all arrived stands only once none can come.
-AnswerReading Reject(const Reader& reader, bool moreMayCome, FetchStatus failure) {
-  if (reader.missed && moreMayCome) return Verdict(MoreBytesNeeded, Success);
+// A step that ran out of bytes waits for more while they may come; one that met a record of
+// another type has read that type, which is wrong whatever follows.
+AnswerReading Stopped(StreamStep step, FetchStatus failure) {
+  if (step == NotArrived) return Verdict(MoreBytesNeeded, Success);
   return Verdict(AnswerRejected, failure);
 }
 
@@ -50,23 +36,40 @@ AnswerReading Reject(const Reader& reader, bool moreMayCome, FetchStatus failure
 
 AnswerReading ReadAnswer(const unsigned char* answer, int32_t count, uint32_t capacity,
                          bool moreMayCome) {
-  Reader reader = {answer, count, false};
-  if (At(reader, RecordTypeAt) != HandshakeRecord || At(reader, HelloTypeAt) != ServerHelloType)
-    return Reject(reader, moreMayCome, NotServerHello);
-  const uint32_t helloLength = Length24(reader, HelloLengthAt);
-  const uint32_t helloEnd = helloLength + HelloLengthAt + 3;
-  if (helloEnd > static_cast<uint32_t>(LastHelloEnd)) return Reject(reader, moreMayCome, BadLayout);
-  int32_t message = static_cast<int32_t>(helloEnd);
-  const unsigned char next = At(reader, message);
-  if (next == HandshakeRecord) {
-    message += RecordHeaderLength;
-    if (At(reader, message) != CertificateType) return Reject(reader, moreMayCome, BadLayout);
-  } else if (next != CertificateType) {
-    return Reject(reader, moreMayCome, BadLayout);
-  }
-  const uint32_t length = Length24(reader, message + FirstLengthOffset);
-  if (moreMayCome && (reader.missed || count < ShortestAnswer))
-    return Verdict(MoreBytesNeeded, Success);
+  HandshakeStream messages = OpenHandshakeStream(answer, count, !moreMayCome);
+  unsigned char hello[MessageHeaderLength];
+  StreamStep step = TakeHandshakeBytes(messages, 1, hello, nullptr);
+  if (step != BytesTaken) return Stopped(step, NotServerHello);
+  if (hello[0] != ServerHelloType) return Verdict(AnswerRejected, NotServerHello);
+  step = TakeHandshakeBytes(messages, MessageHeaderLength - 1, hello + 1, nullptr);
+  if (step != BytesTaken) return Stopped(step, BadLayout);
+  const uint32_t helloLength = Length24(hello + 1);
+  if (helloLength > LongestHello) return Verdict(AnswerRejected, BadLayout);
+  step = TakeHandshakeBytes(messages, helloLength, nullptr, nullptr);
+  if (step != BytesTaken) return Stopped(step, BadLayout);
+
+  unsigned char header[CertificateHeaderLength];
+  step = TakeHandshakeBytes(messages, 1, header, nullptr);
+  if (step != BytesTaken) return Stopped(step, BadLayout);
+  if (header[0] != CertificateType) return Verdict(AnswerRejected, BadLayout);
+  step = TakeHandshakeBytes(messages, CertificateHeaderLength - 1, header + 1, nullptr);
+  if (step != BytesTaken) return Stopped(step, BadLayout);
+  if (moreMayCome && count < ShortestAnswer) return Verdict(MoreBytesNeeded, Success);
+  const uint32_t length = Length24(header + FirstLengthAt);
   if (length > capacity) return Verdict(AnswerRejected, BufferTooSmall);
-  return {CertificateFound, Success, message + FirstCertificateOffset, length};
+
+  // Only the bytes that arrived count towards the certificate.
+  messages.zeroPastEnd = false;
+  uint32_t held = 0;
+  step = TakeHandshakeBytes(messages, length, nullptr, &held);
+  if (step == OtherRecord) return Verdict(AnswerRejected, BadLayout);
+  const uint32_t start = MessageHeaderLength + helloLength + CertificateHeaderLength;
+  return {CertificateFound, Success, start, length, held};
+}
+
+void CopyCertificate(const unsigned char* answer, int32_t count, const AnswerReading& reading,
+                     unsigned char* certificate) {
+  HandshakeStream messages = OpenHandshakeStream(answer, count, false);
+  TakeHandshakeBytes(messages, reading.start, nullptr, nullptr);
+  TakeHandshakeBytes(messages, reading.held, certificate, nullptr);
 }

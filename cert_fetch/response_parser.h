@@ -1,4 +1,5 @@
-// Reading the server's answer: where the first certificate sits behind the ServerHello.
+// Reading the server's answer: where the first certificate sits behind the ServerHello, in the
+// handshake messages that the answer's records carry.
 #ifndef CERT_FETCH_RESPONSE_PARSER_H
 #define CERT_FETCH_RESPONSE_PARSER_H
 
@@ -14,15 +15,26 @@ enum AnswerVerdict { CertificateFound, AnswerRejected, MoreBytesNeeded };
 struct AnswerReading {
   AnswerVerdict verdict;
   FetchStatus failure;  // AnswerRejected: NotServerHello, BadLayout or BufferTooSmall
-  int32_t start;        // CertificateFound: the certificate's first byte in the answer
-  uint32_t length;      // and its length, at most capacity
+  // CertificateFound: the certificate's first byte in the joined handshake messages (not in
+  // the answer, where record headers may sit among its bytes), its length, at most capacity,
+  // and how many of its bytes have arrived.
+  uint32_t start;
+  uint32_t length;
+  uint32_t held;
 };
 
 // answer holds the count bytes received so far; nothing past them is read. While moreMayCome,
 // the answer is judged only once the bytes decide it: at least ShortestAnswer of them and every
-// position read, or a type or length already wrong. Once no more can come, positions that never
-// arrived read as zero and the verdict is never MoreBytesNeeded.
+// position up to the certificate's length read, or a type or length already wrong. Once no more
+// can come, positions that never arrived read as zero and the verdict is never MoreBytesNeeded.
+// A certificate found is whole when held reaches length; a record of another type before that
+// rejects the answer, whether or not more may come.
 AnswerReading ReadAnswer(const unsigned char* answer, int32_t count, uint32_t capacity,
                          bool moreMayCome);
+
+// Copies a whole certificate that ReadAnswer found in these bytes, without the record headers
+// that may sit among them.
+void CopyCertificate(const unsigned char* answer, int32_t count, const AnswerReading& reading,
+                     unsigned char* certificate);
 
 #endif

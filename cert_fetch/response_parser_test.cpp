@@ -82,6 +82,43 @@ std::vector<ParseCase> Cases() {
                    {big.substr(9000)}, 20000, CertificateIncomplete, "", 1});
   cases.push_back({"full answer leaves no room", Cut(big, 9999), {big.substr(9999)}, 20000,
                    CertificateIncomplete, "", 0});
+
+  // The same messages framed as TLS lets a server frame them: the ServerHello's 74 bytes, then
+  // the Certificate header's 10, the certificate from 84 to 1394, and a ServerHelloDone.
+  const std::string messages = own + HandshakeRecord(std::string("\x0E\0\0\0", 4));
+  const struct {
+    const char* name;
+    std::vector<size_t> sizes;
+  } framings[] = {
+      {"record boundary inside the ServerHello's header", {2, 16384}},
+      {"record boundary inside the Certificate header", {79, 16384}},
+      {"record boundary inside the certificate", {684, 16384}},
+      {"record boundary right at the certificate's end", {1394, 16384}},
+      {"records of 16 bytes throughout", {16}},
+      {"records of one byte throughout", {1}},
+  };
+  for (const auto& framing : framings) {
+    const std::string framed = Reframed(messages, framing.sizes);
+    cases.push_back({framing.name, framed, {}, 20000, Success, cert1310, 0});
+    // As the worker leaves it: the certificate's length in hand (by byte 504 even in records of
+    // one byte), the rest in two receives.
+    cases.push_back({framing.name, Cut(framed, 600), {framed.substr(600, 700), framed.substr(1300)},
+                     20000, Success, cert1310, 2});
+  }
+  // A record of another type before the certificate is whole: an alert among its records.
+  const std::string hand = HandshakeMessages(own);
+  const std::string interrupted = HandshakeRecord(hand.substr(0, 684)) +
+                                  std::string("\x15\x03\x01\x00\x02\x02\x28", 7) +
+                                  HandshakeRecord(hand.substr(684));
+  cases.push_back({"alert inside the certificate", interrupted, {}, 20000, BadLayout, "", 0});
+  cases.push_back({"alert arrives while the certificate completes", Cut(interrupted, 500),
+                   {interrupted.substr(500, 189), interrupted.substr(689)}, 20000, BadLayout, "",
+                   2});
+  // A record ends where its length says: what follows is read as the next record's header,
+  // here a certificate byte (0x0E) that is no handshake record.
+  cases.push_back({"record shorter than the certificate it seems to carry",
+                   HandshakeRecord(hand.substr(0, 74)) + HandshakeRecord(hand.substr(74), 700),
+                   {}, 20000, BadLayout, "", 0});
   return cases;
 }
 
@@ -137,8 +174,11 @@ TEST(ResponseParser, WorkedExampleFindsTheSameBytesInBothLayouts) {
   AnswerReading same = Read(TlsAnswer({70, false, 0x0B, 1310}, cert), false);
   ASSERT_EQ(own.verdict, CertificateFound);
   ASSERT_EQ(same.verdict, CertificateFound);
-  EXPECT_EQ(own.start, 94);
-  EXPECT_EQ(same.start, 89);
+  // In the joined messages both start behind the 74-byte ServerHello and the 10-byte header.
+  EXPECT_EQ(own.start, 84u);
+  EXPECT_EQ(same.start, 84u);
+  EXPECT_EQ(own.held, 1310u);
+  EXPECT_EQ(same.held, 1310u);
   EXPECT_EQ(own.length, 1310u);
   EXPECT_EQ(same.length, 1310u);
 }
@@ -172,6 +212,14 @@ TEST(ResponseParser, StreamedAnswerIsJudgedAsSoonAsItsBytesDecideIt) {
        AnswerRejected},
       {"hello done in the same record", TlsAnswer({70, false, 0x0E, 500}, c500), 80,
        AnswerRejected},
+      // The first certificate's length ends at message byte 83, in the answer at 83 plus six
+      // record headers.
+      {"records of 16 bytes", Reframed(TlsAnswer({70, true, 0x0B, 500}, c500), {16}), 114,
+       CertificateFound},
+      {"alert between the hello's records",
+       HandshakeRecord(std::string("\x02\0\0\x46", 4)) +
+           std::string("\x15\x03\x01\x00\x02\x02\x28", 7) + std::string(90, 'x'),
+       10, AnswerRejected},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

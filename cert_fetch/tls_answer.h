@@ -1,13 +1,22 @@
 // Builds server answers for the tests: a ServerHello, then the Certificate message either
-// in the same record or in a record of its own.
+// in the same record or in a record of its own, and the same messages framed into records of
+// other sizes.
 #ifndef CERT_FETCH_TLS_ANSWER_H
 #define CERT_FETCH_TLS_ANSWER_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline std::string Bytes24(uint32_t value) {
   return {static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A handshake record around payload; its length field is the payload's own unless given.
+inline std::string HandshakeRecord(const std::string& payload, long length = -1) {
+  const uint32_t written = length < 0 ? static_cast<uint32_t>(payload.size()) : length;
+  return std::string("\x16\x03\x01", 3) + static_cast<char>(written >> 8) +
+         static_cast<char>(written) + payload;
 }
 
 struct AnswerShape {
@@ -18,14 +27,43 @@ struct AnswerShape {
 };
 
 inline std::string TlsAnswer(const AnswerShape& shape, const std::string& certificate) {
-  std::string answer("\x16\x03\x01\x10\x00\x02", 6);
-  answer += Bytes24(shape.helloLength);
-  answer += std::string(shape.helloLength & 0xFFFF, '\x42');
-  if (shape.ownRecord) answer += std::string("\x16\x03\x01\x10\x00", 5);
-  answer += shape.nextType;
-  answer += Bytes24(shape.certificateLength + 6) + Bytes24(shape.certificateLength + 3);
-  answer += Bytes24(shape.certificateLength);
-  return answer + certificate;
+  const std::string hello = "\x02" + Bytes24(shape.helloLength) +
+                            std::string(shape.helloLength & 0xFFFF, '\x42');
+  const std::string next = shape.nextType + Bytes24(shape.certificateLength + 6) +
+                           Bytes24(shape.certificateLength + 3) +
+                           Bytes24(shape.certificateLength) + certificate;
+  if (shape.ownRecord) return HandshakeRecord(hello) + HandshakeRecord(next);
+  return HandshakeRecord(hello + next);
+}
+
+// The handshake messages of a well-formed answer, joined, and whatever follows its last
+// handshake record.
+inline std::string HandshakeMessages(const std::string& answer, std::string* rest = nullptr) {
+  std::string messages;
+  size_t at = 0;
+  while (at + 5 <= answer.size() && answer[at] == '\x16') {
+    const size_t length = static_cast<unsigned char>(answer[at + 3]) << 8 |
+                          static_cast<unsigned char>(answer[at + 4]);
+    messages += answer.substr(at + 5, length);
+    at += 5 + length;
+  }
+  if (rest != nullptr) *rest = at < answer.size() ? answer.substr(at) : "";
+  return messages;
+}
+
+// The same messages in records of the given payload sizes, the last size (above zero) repeated
+// as long as bytes are left; what followed the handshake records follows them again.
+inline std::string Reframed(const std::string& answer, const std::vector<size_t>& sizes) {
+  std::string rest;
+  const std::string messages = HandshakeMessages(answer, &rest);
+  std::string framed;
+  size_t at = 0;
+  for (size_t i = 0; at < messages.size(); ++i) {
+    const size_t size = sizes[i < sizes.size() ? i : sizes.size() - 1];
+    framed += HandshakeRecord(messages.substr(at, size));
+    at += size;
+  }
+  return framed + rest;
 }
 
 inline std::string CertificateBytes(size_t length) {

@@ -18,13 +18,24 @@ def bytes24(value):
     return struct.pack(">I", value)[1:]
 
 
-def tls_answer(certificate, hello_length=70, own_record=True):
-    """A ServerHello followed by a Certificate message whose first entry is certificate."""
-    answer = b"\x16\x03\x01\x10\x00\x02" + bytes24(hello_length) + b"\x42" * hello_length
-    if own_record:
-        answer += b"\x16\x03\x01\x10\x00"
+def handshake_record(payload):
+    return b"\x16\x03\x01" + struct.pack(">H", len(payload)) + payload
+
+
+def tls_answer(certificate, hello_length=70, own_record=True, record_size=None):
+    """A ServerHello followed by a Certificate message whose first entry is certificate: each
+    message in a record of its own, both in one record, or both cut into records of
+    record_size bytes, as a server with a small output buffer sends them."""
+    hello = b"\x02" + bytes24(hello_length) + b"\x42" * hello_length
     n = len(certificate)
-    return answer + b"\x0b" + bytes24(n + 6) + bytes24(n + 3) + bytes24(n) + certificate
+    chain = b"\x0b" + bytes24(n + 6) + bytes24(n + 3) + bytes24(n) + certificate
+    if record_size:
+        messages = hello + chain
+        return b"".join(handshake_record(messages[i:i + record_size])
+                        for i in range(0, len(messages), record_size))
+    if own_record:
+        return handshake_record(hello) + handshake_record(chain)
+    return handshake_record(hello + chain)
 
 
 class ScriptedServer:

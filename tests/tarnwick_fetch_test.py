@@ -70,9 +70,11 @@ class Fetch(unittest.TestCase):
 
     def test_certificate_in_one_answer_or_split_over_two(self):
         answer = tls_answer(CERTIFICATE)
+        small = tls_answer(CERTIFICATE, record_size=16)
         for name, script in (("one answer", [answer + b"\x16\x03\x01"]),
                              ("split", [answer[:1024], answer[1024:]]),
-                             ("same record", [tls_answer(CERTIFICATE, own_record=False)])):
+                             ("same record", [tls_answer(CERTIFICATE, own_record=False)]),
+                             ("records of 16 bytes", [small])):
             with self.subTest(name), ScriptedServer(script, hold=True) as server:
                 result = self.fetch(server.port)
                 self.assertEqual(server.probe, PROBE)
@@ -82,7 +84,11 @@ class Fetch(unittest.TestCase):
     def test_answer_cut_anywhere_is_read_whole(self):
         answer = tls_answer(CERTIFICATE)
         pieces = [answer[i:i + 40] for i in range(0, len(answer), 40)]
+        # Records of 16 bytes, so that the receives end inside record headers as well.
+        small = tls_answer(CERTIFICATE, record_size=16)
+        small_pieces = [small[i:i + 47] for i in range(0, len(small), 47)]
         for name, script, pause in (
+                ("records of 16 bytes, 47 bytes every 20 ms", small_pieces, 0.02),
                 ("ServerHello record alone first", [answer[:79], answer[79:]], 0.2),
                 ("cut inside the Certificate header", [answer[:88], answer[88:]], 0.2),
                 ("three parts", [answer[:50], answer[50:600], answer[600:]], 0.2),
