@@ -1,5 +1,6 @@
 // Fuzz target: an answer cut where the input says, with how the stream ends and any capacity
-// of the caller's buffer.
+// of the caller's buffer; and its handshake messages framed anew in records whose sizes are
+// drawn from the input.
 //
 // Input: one byte for the end (even: the server closes, odd: a receive fails), two bytes
 // big-endian for the capacity, one byte k for the number of cuts, k two-byte big-endian cut
@@ -28,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   streamed.cuts.erase(std::unique(streamed.cuts.begin(), streamed.cuts.end()),
                       streamed.cuts.end());
   CheckStreamedFetch(streamed, capacity);
+  uint32_t state = SeedOf(data, size);
+  CheckReframedFetch(streamed.bytes, capacity, state);
   return 0;
 }

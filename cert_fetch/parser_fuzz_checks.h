@@ -4,6 +4,7 @@
 #ifndef CERT_FETCH_PARSER_FUZZ_CHECKS_H
 #define CERT_FETCH_PARSER_FUZZ_CHECKS_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,14 @@ inline void Require(bool holds, const char* what) {
 
 const unsigned char Untouched = 0xEE;
 
+// Whether length bytes from bytes on are all still Untouched: one comparison with a pattern,
+// since a loop per byte would cost the fuzzer most of its time in coverage hooks.
+inline bool LeftUntouched(const unsigned char* bytes, size_t length) {
+  static const std::vector<unsigned char> pattern(65536, Untouched);
+  Require(length <= pattern.size(), "the pattern covers every buffer checked");
+  return length == 0 || memcmp(bytes, pattern.data(), length) == 0;
+}
+
 // What the user is left with: a message, or the saved certificate.
 enum OutcomeKind { Saved, Improper, NoResponse, TooSmall, Incomplete };
 
@@ -41,8 +50,48 @@ struct StreamedAnswer {
   std::vector<size_t> cuts;  // ascending positions inside bytes
 };
 
-inline unsigned char ByteOr0(const std::string& bytes, size_t taken, size_t at) {
-  return at < taken ? static_cast<unsigned char>(bytes[at]) : 0;
+// The handshake messages as the records frame them over the bytes that can ever be taken, and
+// as zeros past them. stop is where the first record of another type begins (a zero past the
+// bytes is one). Zeros are kept only as far as the headers can reach, since no certificate byte
+// can be one of them.
+struct FramedMessages {
+  std::string bytes;
+  std::vector<size_t> firstByte;  // per record: its first message byte
+  std::vector<size_t> payloadAt;  // and where its payload begins in the answer
+  size_t stop = 0;
+
+  // The answer's position of message byte k.
+  size_t From(size_t k) const {
+    const size_t r = std::upper_bound(firstByte.begin(), firstByte.end(), k) - firstByte.begin() - 1;
+    return payloadAt[r] + (k - firstByte[r]);
+  }
+};
+
+const size_t HeaderReach = 4 + 191 + 10;
+
+inline FramedMessages FrameMessages(const std::string& answer, size_t taken) {
+  auto at = [&](size_t i) { return i < taken ? static_cast<unsigned char>(answer[i]) : 0; };
+  FramedMessages framed;
+  size_t record = 0;
+  while (at(record) == 0x16) {
+    const size_t length = static_cast<size_t>(at(record + 3)) << 8 | at(record + 4);
+    const size_t payload = record + 5;
+    framed.firstByte.push_back(framed.bytes.size());
+    framed.payloadAt.push_back(payload);
+    const size_t real = payload >= taken ? 0 : std::min(length, taken - payload);
+    if (real > 0) framed.bytes.append(answer, payload, real);
+    if (real < length) {
+      const size_t room = framed.bytes.size() < HeaderReach ? HeaderReach - framed.bytes.size() : 0;
+      framed.bytes.append(std::min(room, length - real), '\0');
+      if (length - real > room) {
+        framed.stop = payload + real + room;
+        return framed;
+      }
+    }
+    record = payload + length;
+  }
+  framed.stop = record;
+  return framed;
 }
 
 // Whether the worker stops reading once taken bytes are in: the verdict rests on positions up to
@@ -53,32 +102,40 @@ inline bool Decided(OutcomeKind verdict, size_t last, size_t taken) {
 
 inline Outcome ExpectedOutcome(const std::string& bytes, StreamEnd end, uint32_t capacity) {
   const size_t taken = bytes.size() < 9999 ? bytes.size() : 9999;  // the buffer, less its zero
-  auto at = [&](size_t i) { return ByteOr0(bytes, taken, i); };
-  auto length24 = [&](size_t i) {
-    return static_cast<uint32_t>(at(i)) << 16 | static_cast<uint32_t>(at(i + 1)) << 8 | at(i + 2);
-  };
-  // The layout read over what can ever be taken, as zero past it; last is the highest position
+  const FramedMessages messages = FrameMessages(bytes, taken);
+  // The headers, read message byte by message byte; last is the highest position of the answer
   // that the verdict rests on.
-  OutcomeKind verdict = Saved;
-  size_t last = 0, start = 0;
-  uint32_t n = 0;
-  if (at(0) != 0x16) {
-    verdict = Improper;
-  } else if (at(5) != 0x02) {
-    verdict = Improper, last = 5;
-  } else if (length24(6) + 9 > 200) {
-    verdict = Improper, last = 8;
-  } else {
-    size_t message = length24(6) + 9;
-    last = message;
-    if (at(message) == 0x16) last = message += 5;
-    if (at(message) != 0x0B) {
-      verdict = Improper;
-    } else {
-      last = message + 9;
-      n = length24(message + 7);
-      start = message + 10;
-      if (n > capacity) verdict = TooSmall;
+  size_t last = 0;
+  auto read = [&](size_t k, unsigned char* byte) {
+    if (k >= messages.bytes.size()) {
+      last = std::max(last, messages.stop);
+      return false;
+    }
+    *byte = static_cast<unsigned char>(messages.bytes[k]);
+    last = std::max(last, messages.From(k));
+    return true;
+  };
+  auto read24 = [&](size_t k, uint32_t* value) {
+    unsigned char b[3];
+    if (!read(k, &b[0]) || !read(k + 1, &b[1]) || !read(k + 2, &b[2])) return false;
+    *value = static_cast<uint32_t>(b[0]) << 16 | static_cast<uint32_t>(b[1]) << 8 | b[2];
+    return true;
+  };
+  OutcomeKind verdict = Improper;
+  unsigned char type = 0;
+  uint32_t helloLength = 0, n = 0;
+  size_t start = 0;
+  if (read(0, &type) && type == 0x02 && read24(1, &helloLength) && helloLength <= 191) {
+    // The hello's body is all there when its last byte is.
+    const bool helloWhole = helloLength == 0 || read(4 + helloLength - 1, &type);
+    const size_t message = 4 + helloLength;
+    if (helloWhole && read(message, &type) && type == 0x0B) {
+      uint32_t skipped = 0;
+      if (read24(message + 1, &skipped) && read24(message + 4, &skipped) &&
+          read24(message + 7, &n)) {
+        start = message + 10;
+        verdict = n > capacity ? TooSmall : Saved;
+      }
     }
   }
   // Undecided, the worker reads on to the end of the stream. (cppcheck takes taken, a value
@@ -89,8 +146,12 @@ inline Outcome ExpectedOutcome(const std::string& bytes, StreamEnd end, uint32_t
   // cppcheck-suppress knownConditionTrueFalse
   if (taken < 90) return {Improper, ""};
   if (verdict != Saved) return {verdict, ""};
-  if (start + n > taken) return {Incomplete, ""};
-  return {Saved, bytes.substr(start, n)};
+  // The certificate's bytes are all real ones, or a record of another type came first, or the
+  // stream ended first.
+  if (start + n <= messages.bytes.size() && (n == 0 || messages.From(start + n - 1) < taken))
+    return {Saved, messages.bytes.substr(start, n)};
+  if (messages.stop < taken) return {Improper, ""};
+  return {Incomplete, ""};
 }
 
 inline std::vector<std::string> Pieces(const StreamedAnswer& streamed) {
@@ -114,9 +175,14 @@ inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity) {
   ResetRecordingConsole();
   ResetFakeNetwork();
   Network.receives = Pieces(streamed);
-  // On the heap and exactly as large as the product's, so a read past them is caught.
-  std::vector<unsigned char> buffer(ReceiveBufferSize, Untouched);
-  std::vector<unsigned char> certificate(capacity == 0 ? 1 : capacity, Untouched);
+  // On the heap and exactly as large as the product's, so a read past them is caught; made once
+  // and marked afresh for every run, since the sanitizers' allocator is slow.
+  static std::vector<unsigned char> buffer(ReceiveBufferSize);
+  static std::vector<unsigned char> certificate;
+  certificate.resize(capacity == 0 ? 1 : capacity);
+  certificate.shrink_to_fit();
+  memset(buffer.data(), Untouched, buffer.size());
+  memset(certificate.data(), Untouched, certificate.size());
   ConnectionJob job = {5, "127.0.0.1", 443, buffer.data(), ReceiveBufferSize, Success};
   ConnectionWorker(&job);
   uint32_t size = capacity;
@@ -132,13 +198,12 @@ inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity) {
     Require(Network.receiveLimits[i] <= Network.receiveLimits[i - 1], "receives fill on");
   if (status != Success) {
     Require(size == capacity, "a failure keeps the size");
-    for (size_t i = 0; i < capacity; ++i)
-      Require(certificate[i] == Untouched, "a failure leaves the buffer alone");
+    Require(LeftUntouched(certificate.data(), capacity), "a failure leaves the buffer alone");
   }
   switch (status) {
     case Success:
-      for (size_t i = size; i < capacity; ++i)
-        Require(certificate[i] == Untouched, "nothing is written past the certificate");
+      Require(LeftUntouched(certificate.data() + size, capacity - size),
+              "nothing is written past the certificate");
       Require(EndsWith(Console.text, "\n\t Successfully downloaded the SSL Certificate"),
               "success is reported");
       return {Saved, std::string(reinterpret_cast<char*>(certificate.data()), size)};
@@ -173,6 +238,85 @@ inline void CheckStreamedFetch(const StreamedAnswer& streamed, uint32_t capacity
   const Outcome cut = RunFetchOf(streamed, capacity);
   Require(cut.kind == expected.kind, "cut into pieces: the same outcome");
   Require(cut.certificate == expected.certificate, "cut into pieces: the same certificate");
+}
+
+// A seed for the choices below, from the input's bytes, eight at a time so that the coverage
+// hooks of the loop cost little.
+inline uint32_t SeedOf(const uint8_t* data, size_t size) {
+  uint64_t state = 14695981039346656037u;
+  size_t i = 0;
+  for (uint64_t word = 0; i + 8 <= size; i += 8) {
+    memcpy(&word, data + i, 8);
+    state = (state ^ word) * 1099511628211u;
+  }
+  for (; i < size; ++i) state = (state ^ data[i]) * 1099511628211u;
+  return static_cast<uint32_t>(state ^ state >> 32);
+}
+
+// A cheap, repeatable choice below bound, drawn from the fuzz input through state.
+inline uint32_t Draw(uint32_t* state, uint32_t bound) {
+  *state = *state * 1103515245u + 12345u;
+  return (*state >> 16) % bound;
+}
+
+// Cuts at steps of 1 to 256 bytes, as TCP may deliver the answer.
+inline std::vector<size_t> DrawCuts(size_t size, uint32_t* state) {
+  std::vector<size_t> cuts;
+  for (size_t cut = 1 + Draw(state, 256); cut < size; cut += 1 + Draw(state, 256))
+    cuts.push_back(cut);
+  return cuts;
+}
+
+// The same handshake messages in records of other sizes, as a server may frame them (empty
+// ones now and then), followed by whatever followed the answer's handshake records. *reach
+// becomes the new answer's position of the message byte at reach, or past its end when there
+// is no such byte.
+inline std::string Reframed(const std::string& answer, uint32_t* state, size_t* reach) {
+  std::string messages;
+  size_t at = 0;
+  while (at + 5 <= answer.size() && answer[at] == '\x16') {
+    const size_t length = static_cast<size_t>(static_cast<unsigned char>(answer[at + 3])) << 8 |
+                          static_cast<unsigned char>(answer[at + 4]);
+    messages.append(answer, at + 5, length);
+    at += 5 + length;
+  }
+  std::string framed;
+  const size_t wanted = *reach;
+  *reach = SIZE_MAX;
+  for (size_t done = 0, size = 0; done < messages.size(); done += size) {
+    // Mostly small records, as a server with small buffers sends, some large ones.
+    size = Draw(state, 8) == 0 ? Draw(state, 2000) : Draw(state, 40);
+    size = std::min(size, messages.size() - done);
+    framed += std::string("\x16\x03\x01", 3) + static_cast<char>(size >> 8) +
+              static_cast<char>(size);
+    if (wanted >= done && wanted < done + size) *reach = framed.size() + wanted - done;
+    framed.append(messages, done, size);
+  }
+  return at < answer.size() ? framed + answer.substr(at) : framed;
+}
+
+// An answer whose certificate is saved gives the same certificate framed in other records,
+// wherever they and TCP cut it, as long as it still ends within what the buffer takes (fewer
+// records can also make an answer too short to read).
+inline void CheckReframedFetch(const std::string& answer, uint32_t capacity, uint32_t state) {
+  const Outcome original = ExpectedOutcome(answer, ServerCloses, capacity);
+  if (original.kind != Saved) return;
+  // The last byte that the verdict rests on: the certificate's, or its length's when empty.
+  const FramedMessages messages = FrameMessages(answer, answer.size());
+  const size_t helloLength = static_cast<size_t>(static_cast<unsigned char>(messages.bytes[1])) << 16 |
+                             static_cast<size_t>(static_cast<unsigned char>(messages.bytes[2])) << 8 |
+                             static_cast<unsigned char>(messages.bytes[3]);
+  size_t reach = 4 + helloLength + 10 + original.certificate.size() - 1;
+  if (original.certificate.empty()) reach = 4 + helloLength + 9;
+  StreamedAnswer reframed = {Reframed(answer, &state, &reach), ServerCloses, {}};
+  reframed.cuts = DrawCuts(reframed.bytes.size(), &state);
+  const Outcome expected = ExpectedOutcome(reframed.bytes, ServerCloses, capacity);
+  if (reach < 9999 && reframed.bytes.size() >= 90)
+    Require(expected.kind == Saved && expected.certificate == original.certificate,
+            "re-framed: the bytes call for the same certificate");
+  const Outcome got = RunFetchOf(reframed, capacity);
+  Require(got.kind == expected.kind, "re-framed: the outcome the bytes call for");
+  Require(got.certificate == expected.certificate, "re-framed: the certificate as sent");
 }
 
 #endif

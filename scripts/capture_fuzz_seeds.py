@@ -90,6 +90,8 @@ def main():
     write(parser, "same_record.bin", tls_answer(certificate, own_record=False))
     write(parser, "longest_hello.bin", tls_answer(certificate[:500], hello_length=191))
     write(parser, "empty_certificate.bin", tls_answer(b""))
+    # Both messages in records of 16 bytes, as a server with small buffers frames them.
+    write(parser, "small_records.bin", tls_answer(certificate, record_size=16))
     write(parser, "plain_text.bin", b"HTTP/1.1 400 Bad Request\r\n" + b"x" * 80)
 
     # The ServerHello record alone first, as several servers send it, then the rest in parts.
@@ -98,6 +100,8 @@ def main():
     write(receive, "legacy_failing.bin", receive_seed(1, [88, 400], legacy[:700]))
     write(receive, "legacy_small_buffer.bin", receive_seed(0, [400], legacy, capacity=500))
     write(receive, "legacy_big_split.bin", receive_seed(0, [79, 1024, 1025, 3000], legacy_big))
+    write(receive, "small_records_split.bin",
+          receive_seed(0, [3, 100, 117, 1000], tls_answer(certificate, record_size=16)))
 
     for i, text in enumerate((b"443", b" \t+636", b"-5", b"70000", b"2147483648",
                               b"-99999999999999999999", b"0x1BB", b"443abc")):
