@@ -5,7 +5,8 @@
 #   scripts/setup.sh demo   only what building and the demo need
 set -euo pipefail
 
-demo=(cmake ninja-build g++ libgtest-dev python3
+# The native build also makes the tests' small-record TLS server, on BearSSL.
+demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
       gnutls-bin openssl)
 # The tests also run the images under Wine, read them with pefile, fetch from real services

@@ -16,6 +16,8 @@ from tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROP
 # run to run: they get more runs.
 ANSWER_AT_ONCE = (("exim4 SMTPS", 5), ("lighttpd mod_nss", 5))
 SERVER_HELLO_ALONE = (("slapd LDAPS", 20), ("lighttpd mod_mbedtls", 20))
+# A server with small TLS buffers splits the Certificate message across records.
+SMALL_RECORDS = (("small-record server", 20),)
 # (service, legacy settings?) that answer the probe with an alert or a close.
 REFUSING = (("exim4 SMTPS", False), ("lighttpd mod_nss", False), ("slapd LDAPS", False),
             ("lighttpd mod_mbedtls", False),
@@ -79,6 +81,9 @@ class TlsServices(unittest.TestCase):
 
     def test_services_that_send_their_server_hello_alone_give_the_leaf_every_time(self):
         self.assertEveryFetchSavesTheLeaf(SERVER_HELLO_ALONE)
+
+    def test_server_that_splits_its_certificate_across_records_gives_the_leaf_every_time(self):
+        self.assertEveryFetchSavesTheLeaf(SMALL_RECORDS)
 
     def test_refusing_services_get_the_improper_response_report_at_once(self):
         served = self.served["chain"]

@@ -4,6 +4,7 @@ stopped by its process id. Each service comes in two configurations: legacy (TLS
 old RSA suites allowed, the way such services are still run for old clients) and the
 package's own defaults."""
 
+import base64
 import contextlib
 import grp
 import os
@@ -183,7 +184,31 @@ http {{
     return ["nginx", "-p", folder, "-e", os.path.join(folder, "error.log"), "-c", config]
 
 
+def _pem_blocks_as_der(pem_path):
+    with open(pem_path) as f:
+        text = f.read()
+    blocks = []
+    for block in text.split("-----BEGIN CERTIFICATE-----")[1:]:
+        body = block.split("-----END CERTIFICATE-----")[0]
+        blocks.append(base64.b64decode("".join(body.split())))
+    return blocks
+
+
+def small_record_server(folder, port, served, legacy):
+    """The project's own test server on BearSSL, whose 1024-byte output buffer splits the
+    Certificate message across records of at most 512 bytes; it always allows TLS 1.0."""
+    key = os.path.join(folder, "key.der")
+    _openssl("rsa", "-in", served.key, "-outform", "der", "-out", key)
+    chain = []
+    for i, der in enumerate(_pem_blocks_as_der(served.chain)):
+        chain.append(os.path.join(folder, "chain%d.der" % i))
+        with open(chain[-1], "wb") as f:
+            f.write(der)
+    return [os.environ["SMALL_RECORD_TLS_SERVER"], str(port), key] + chain
+
+
 SERVICES = {
+    "small-record server": small_record_server,
     "exim4 SMTPS": exim_smtps,
     "lighttpd mod_nss": lighttpd_nss,
     "lighttpd mod_mbedtls": lighttpd_mbedtls,

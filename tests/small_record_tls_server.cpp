@@ -1,0 +1,114 @@
+// A TLS server for the fetcher's tests that frames its handshake in small records, as devices
+// with small TLS buffers do: its output buffer holds 1024 bytes, so the Certificate message
+// reaches the client split across several records. It allows TLS 1.0 and the RSA suites, and
+// serves one connection after another until it is stopped.
+//
+//   small_record_tls_server PORT KEY.der LEAF.der [CHAIN.der...]
+//
+// It listens on 127.0.0.1:PORT and exits with 2 when it cannot bind there.
+#include <arpa/inet.h>
+#include <bearssl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+const size_t OutputBufferSize = 1024;
+
+std::vector<unsigned char> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "cannot read %s\n", path);
+    exit(1);
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int ReadSocket(void* context, unsigned char* data, size_t length) {
+  for (;;) {
+    ssize_t got = read(*static_cast<int*>(context), data, length);
+    if (got > 0) return static_cast<int>(got);
+    if (got < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+int WriteSocket(void* context, const unsigned char* data, size_t length) {
+  for (;;) {
+    // The fetcher leaves as soon as it has the certificate, often while the rest is sent.
+    ssize_t sent = send(*static_cast<int*>(context), data, length, MSG_NOSIGNAL);
+    if (sent > 0) return static_cast<int>(sent);
+    if (sent < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    fprintf(stderr, "usage: %s PORT KEY.der LEAF.der [CHAIN.der...]\n", argv[0]);
+    return 1;
+  }
+  const std::vector<unsigned char> keyBytes = ReadFile(argv[2]);
+  static br_skey_decoder_context keyDecoder;
+  br_skey_decoder_init(&keyDecoder);
+  br_skey_decoder_push(&keyDecoder, keyBytes.data(), keyBytes.size());
+  const br_rsa_private_key* key = br_skey_decoder_get_rsa(&keyDecoder);
+  if (br_skey_decoder_last_error(&keyDecoder) != 0 || key == nullptr) {
+    fprintf(stderr, "%s holds no RSA private key\n", argv[2]);
+    return 1;
+  }
+  std::vector<std::vector<unsigned char>> certificates;
+  for (int i = 3; i < argc; ++i) certificates.push_back(ReadFile(argv[i]));
+  std::vector<br_x509_certificate> chain;
+  for (auto& certificate : certificates) chain.push_back({certificate.data(), certificate.size()});
+
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int yes = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(atoi(argv[1])));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 16) != 0) {
+    perror("bind");
+    return 2;
+  }
+  printf("listening on 127.0.0.1:%s\n", argv[1]);
+  fflush(stdout);
+
+  static br_ssl_server_context server;
+  static unsigned char input[BR_SSL_BUFSIZE_INPUT];
+  static unsigned char output[OutputBufferSize];
+  for (;;) {
+    int connection = accept(listener, nullptr, nullptr);
+    if (connection < 0) continue;
+    // A client that stops answering is let go, so the next one is served.
+    timeval limit = {10, 0};
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    br_ssl_server_init_full_rsa(&server, chain.data(), chain.size(), key);
+    br_ssl_engine_set_versions(&server.eng, BR_TLS10, BR_TLS12);
+    br_ssl_engine_set_buffers_bidi(&server.eng, input, sizeof input, output, sizeof output);
+    br_ssl_server_reset(&server);
+    br_sslio_context io;
+    br_sslio_init(&io, &server.eng, ReadSocket, &connection, WriteSocket, &connection);
+    // Runs the handshake as far as the client takes it; the fetcher leaves after the
+    // server's first flight.
+    unsigned char byte;
+    br_sslio_read(&io, &byte, 1);
+    printf("connection ended, engine error %d\n", br_ssl_engine_last_error(&server.eng));
+    fflush(stdout);
+    close(connection);
+  }
+}
