@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Packs the release archive: the program images, the README and SHA256SUMS, the SHA-256
-list of those files in the form that `sha256sum -c` reads.
+"""Packs the release archive: the program images, the user's guide as README.txt and
+SHA256SUMS, the SHA-256 list of those files in the form that `sha256sum -c` reads.
 
-    make_release.py ARCHIVE README IMAGE...
+    make_release.py ARCHIVE GUIDE IMAGE...
+
+The guide is kept with LF line ends and packed with CRLF, since the Notepad of older Windows
+shows a text with bare LF as one long line. A guide that Notepad would not show as written
+(anything but printable ASCII, a line wider than the console) stops the packing.
 
 Every entry carries the same fixed date and mode, and the entries are in a fixed order, so
 the same files always give the same archive, byte for byte."""
@@ -14,6 +18,8 @@ import zipfile
 
 FIXED_DATE = (1980, 1, 1, 0, 0, 0)  # the earliest date a zip entry can hold
 CHECKSUMS = "SHA256SUMS"
+GUIDE = "README.txt"
+GUIDE_COLUMNS = 78  # an 80-column console or Notepad window, with a margin
 
 
 def entry(name, data):
@@ -24,15 +30,35 @@ def entry(name, data):
     return info, data
 
 
+def guide_text(path):
+    """The guide with CRLF line ends, or a SystemExit that names what is wrong with it. A
+    checkout that turned its LF into CRLF packs the same bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    lines = data.replace(b"\r\n", b"\n").split(b"\n")
+    if not data.endswith(b"\n"):
+        raise SystemExit("%s: the last line has no line end" % path)
+    for number, line in enumerate(lines[:-1], 1):
+        bad = [byte for byte in line if not 0x20 <= byte <= 0x7E]
+        if bad:
+            raise SystemExit("%s:%d: byte 0x%02x; the guide is printable ASCII without tabs"
+                             % (path, number, bad[0]))
+        if len(line) > GUIDE_COLUMNS:
+            raise SystemExit("%s:%d: %d characters, more than %d"
+                             % (path, number, len(line), GUIDE_COLUMNS))
+    return b"\r\n".join(lines)
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
-    archive, readme, images = argv[0], argv[1], argv[2:]
+    archive, guide, images = argv[0], argv[1], argv[2:]
     files = []
-    for path in images + [readme]:
+    for path in images:
         with open(path, "rb") as f:
             files.append((os.path.basename(path), f.read()))
+    files.append((GUIDE, guide_text(guide)))
     sums = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)
     files.append((CHECKSUMS, sums.encode("ascii")))
     partial = archive + ".part"

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Builds the Windows preset twice, from the same sources copied into two folders of
 different names and depths, and compares what comes out: the program images and the release
-archive must be the same byte for byte. Also reads the archive.
+archive must be the same byte for byte. Also reads the archive: the images, the user's guide
+as README.txt with CRLF line ends, and their checksums.
 
     rebuild_test.py SOURCE_DIR [CMAKE]
 
@@ -20,6 +21,7 @@ import zipfile
 SOURCE_DIR = None
 CMAKE = "cmake"
 ARCHIVE = "QuennetTools.zip"
+GUIDE = os.path.join("resources", "user_guide.txt")  # in SOURCE_DIR
 
 
 def source_files(source_dir):
@@ -87,20 +89,30 @@ class Rebuild(unittest.TestCase):
     def test_release_archives_are_identical(self):
         self.assertSameBytes(self.first[1], self.second[1])
 
-    def test_release_archive_holds_the_images_the_readme_and_their_checksums(self):
+    def test_release_archive_holds_the_images_the_guide_and_their_checksums(self):
         images, archive = self.first
         expected = {os.path.basename(path): read(path) for path in images.values()}
-        expected["README.md"] = read(os.path.join(SOURCE_DIR, "README.md"))
+        # The guide as the administrator gets it: its repository text, with CRLF line ends.
+        expected["README.txt"] = read(os.path.join(SOURCE_DIR, GUIDE)).replace(b"\n", b"\r\n")
         with zipfile.ZipFile(archive) as packed:
             self.assertIsNone(packed.testzip())
             names = packed.namelist()
             self.assertEqual(sorted(names), sorted(list(expected) + ["SHA256SUMS"]))
+            self.assertNotIn("README.md", names)
             for name, data in expected.items():
                 with self.subTest(entry=name):
                     self.assertEqual(packed.read(name), data)
+            guide = packed.read("README.txt")
             sums = packed.read("SHA256SUMS").decode("ascii").splitlines()
         self.assertEqual(sorted(sums), sorted(
             "%s  %s" % (hashlib.sha256(data).hexdigest(), name) for name, data in expected.items()))
+        # Notepad on Windows XP shows a text with bare LF as one line.
+        self.assertTrue(guide.endswith(b"\r\n"))
+        self.assertEqual(guide.count(b"\n"), guide.count(b"\r\n"), "bare LF in README.txt")
+        self.assertEqual(guide.count(b"\r"), guide.count(b"\r\n"), "bare CR in README.txt")
+        for number, line in enumerate(guide.decode("ascii").split("\r\n")[:-1], 1):
+            self.assertLessEqual(len(line), 78, "README.txt line %d" % number)
+            self.assertTrue(line.isprintable(), "README.txt line %d" % number)
 
 
 if __name__ == "__main__":
