@@ -6,6 +6,7 @@
 #include "fake_network.h"
 #include "host_address.h"
 #include "port_text.h"
+#include "stand_in_calls.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ TEST(DottedIPv4, TellsLiteralsFromHostNames) {
 }
 
 TEST(ResolveHost, GivesTheFirstAddressAsDottedText) {
+  StandInCalls calls(FakeNetworkCalls);
   ResetFakeNetwork();
   Network.lookupAddress[0] = 203;
   Network.lookupAddress[1] = 0;

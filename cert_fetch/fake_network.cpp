@@ -77,5 +77,4 @@ const NetworkCalls FakeNetworkCalls = {StartSocketLibrary, LookupFirstIPv4, Open
 void ResetFakeNetwork() {
   Network.~FakeNetwork();
   new (&Network) FakeNetwork();
-  Net = FakeNetworkCalls;
 }

@@ -38,8 +38,9 @@ struct FakeNetwork {
 };
 
 extern FakeNetwork Network;
+// The stand-in calls, for a StandInCalls scope to put in the network's table.
 extern const NetworkCalls FakeNetworkCalls;
-// A fresh script, with the stand-in calls in the network's table.
+// A fresh script.
 void ResetFakeNetwork();
 
 #endif

@@ -26,12 +26,9 @@ WaitOutcome WaitForWorker(WorkerThread, int timeoutMs) {
 void StopWorker(WorkerThread) { ++Worker.stops; }
 void ReleaseWorker(WorkerThread) { ++Worker.releases; }
 
+}  // namespace
+
 const WorkerThreadCalls FakeWorkerThreadCalls = {StartWorkerThread, WaitForWorker, StopWorker,
                                                  ReleaseWorker};
 
-}  // namespace
-
-void ResetFakeWorkerThread() {
-  Worker = FakeWorkerThread();
-  WorkerThreads = FakeWorkerThreadCalls;
-}
+void ResetFakeWorkerThread() { Worker = FakeWorkerThread(); }

@@ -21,7 +21,9 @@ struct FakeWorkerThread {
 };
 
 extern FakeWorkerThread Worker;
-// A fresh script, with the stand-in calls in the worker thread's table.
+// The stand-in calls, for a StandInCalls scope to put in the worker thread's table.
+extern const WorkerThreadCalls FakeWorkerThreadCalls;
+// A fresh script.
 void ResetFakeWorkerThread();
 
 #endif

@@ -10,6 +10,7 @@
 #include "fetch_texts.h"
 #include "probe_record.h"
 #include "recording_console.h"
+#include "stand_in_calls.h"
 #include "tls_answer.h"
 
 namespace {
@@ -21,13 +22,13 @@ class FetchCertificateTest : public ::testing::Test {
   void SetUp() override {
     ResetRecordingConsole();
     ResetFakeNetwork();
-    WorkerThreads = PlatformWorkerThreads;
     BuildProbeRecord();
     memset(certificate, 0xEE, sizeof certificate);
   }
   int Fetch(const char* address = "127.0.0.1", int32_t port = 443) {
     return FetchCertificate(address, port, certificate, size);
   }
+  StandInCalls calls{FakeNetworkCalls};
   unsigned char certificate[20000];
   uint32_t size = 20000;
 };

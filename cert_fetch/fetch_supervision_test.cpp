@@ -11,6 +11,7 @@
 #include "fetch_texts.h"
 #include "probe_record.h"
 #include "recording_console.h"
+#include "stand_in_calls.h"
 #include "tls_answer.h"
 
 namespace {
@@ -28,6 +29,7 @@ class FetchSupervision : public ::testing::Test {
   int Fetch() {
     return FetchCertificateWithin({5000, 500, 5000}, "127.0.0.1", 443, certificate, size);
   }
+  StandInCalls calls{FakeNetworkCalls, FakeWorkerThreadCalls};
   unsigned char certificate[64];
   uint32_t size = sizeof certificate;
 };

@@ -15,6 +15,7 @@
 #include "fake_network.h"
 #include "fetch_certificate.h"
 #include "recording_console.h"
+#include "stand_in_calls.h"
 
 inline void Require(bool holds, const char* what) {
   if (holds) return;
@@ -172,6 +173,7 @@ inline bool EndsWith(const std::string& text, const std::string& tail) {
 
 // The worker's part and the rest, on this thread over the stand-in network.
 inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity) {
+  StandInCalls calls(FakeNetworkCalls);
   ResetRecordingConsole();
   ResetFakeNetwork();
   Network.receives = Pieces(streamed);

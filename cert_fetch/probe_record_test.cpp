@@ -4,6 +4,7 @@
 
 #include "fake_network.h"
 #include "probe_record.h"
+#include "stand_in_calls.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ const unsigned char Expected[ProbeRecordLength] = {
 };
 
 TEST(ProbeRecord, StartNetworkBuildsTheFixedSeventyBytes) {
+  StandInCalls calls(FakeNetworkCalls);
   ResetFakeNetwork();
   memset(ProbeRecord, 0xEE, sizeof ProbeRecord);
   ASSERT_EQ(StartNetwork(), 1);
@@ -25,6 +27,7 @@ TEST(ProbeRecord, StartNetworkBuildsTheFixedSeventyBytes) {
 }
 
 TEST(ProbeRecord, FailedStartLeavesTheRecordUnbuilt) {
+  StandInCalls calls(FakeNetworkCalls);
   ResetFakeNetwork();
   Network.startFails = true;
   memset(ProbeRecord, 0, sizeof ProbeRecord);

@@ -9,6 +9,7 @@
 #include "fetch_texts.h"
 #include "recording_console.h"
 #include "response_parser.h"
+#include "stand_in_calls.h"
 #include "tls_answer.h"
 
 namespace {
@@ -123,6 +124,7 @@ std::vector<ParseCase> Cases() {
 }
 
 TEST(ResponseParser, ExtractsTheFirstCertificateOrFailsWithItsStatus) {
+  StandInCalls calls(FakeNetworkCalls);
   for (const ParseCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     ResetRecordingConsole();

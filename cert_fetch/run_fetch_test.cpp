@@ -7,6 +7,7 @@
 #include "fetcher_main.h"
 #include "recording_console.h"
 #include "run_fetch.h"
+#include "stand_in_calls.h"
 #include "tls_answer.h"
 #include "worker_thread.h"
 
@@ -31,7 +32,6 @@ class RunFetchTest : public ::testing::Test {
   void SetUp() override {
     ResetRecordingConsole();
     ResetFakeNetwork();
-    WorkerThreads = PlatformWorkerThreads;
     path = testing::TempDir() + "run_fetch_test.der";
     remove(path.c_str());
   }
@@ -40,6 +40,7 @@ class RunFetchTest : public ::testing::Test {
     if (file != nullptr) fclose(file);
     return file != nullptr;
   }
+  StandInCalls calls{FakeNetworkCalls};
   std::string path;
 };
 

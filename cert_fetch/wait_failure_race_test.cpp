@@ -14,6 +14,7 @@
 #include "fetch_texts.h"
 #include "probe_record.h"
 #include "recording_console.h"
+#include "stand_in_calls.h"
 #include "worker_thread.h"
 
 namespace {
@@ -52,8 +53,9 @@ TEST(WaitFailureRace, BothReportsArriveWholeAndTheWorkerIsStopped) {
       SCOPED_TRACE(c.name);
       ResetRecordingConsole();
       ResetFakeNetwork();
-      WorkerThreads = PlatformWorkerThreads;
-      WorkerThreads.wait = BreakingWaitForWorker;
+      WorkerThreadCalls breaking = PlatformWorkerThreads;
+      breaking.wait = BreakingWaitForWorker;
+      StandInCalls calls(FakeNetworkCalls, breaking);
       Network.connectBlocking = c.connect;
       Network.receiveBlocking = c.receive;
       unsigned char certificate[64];
@@ -76,7 +78,6 @@ TEST(WaitFailureRace, BothReportsArriveWholeAndTheWorkerIsStopped) {
       EXPECT_EQ(size, sizeof certificate);
     }
   }
-  WorkerThreads = PlatformWorkerThreads;
   // Nothing that the worker held is left held.
   PrintMessage("after");
   EXPECT_EQ(Console.text.substr(Console.text.size() - 5), "after");

@@ -1,0 +1,25 @@
+// Every test ends with the platform's own calls in the fetch's tables. One that left a stand-in
+// there would change what the tests after it exercise, depending on their order.
+#include <gtest/gtest.h>
+
+#include "stand_in_calls.h"
+
+namespace {
+
+class PlatformCallsGuard : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& test) override {
+    if (PlatformCallsInPlace()) return;
+    RestorePlatformCalls();
+    ADD_FAILURE() << test.test_suite_name() << "." << test.name()
+                  << " left a stand-in in a table of calls";
+  }
+};
+
+const bool GuardInstalled = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new PlatformCallsGuard);
+  return true;
+}();
+
+TEST(PlatformCallsGuard, IsInstalled) { EXPECT_TRUE(GuardInstalled); }
+
+}  // namespace
