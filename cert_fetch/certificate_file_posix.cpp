@@ -46,37 +46,56 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-FILE* OpenDirectly(const char* path, char* staged) {
+// ENOSPC or EDQUOT: the disk, or the user's share of it, is full.
+FileFailure FailureOf(int error) {
+  return error == ENOSPC || error == EDQUOT ? DiskFull : OtherFileFailure;
+}
+
+// Refusals that forbid the new file or the rename, not necessarily a write to the file.
+bool IsRefusal(int error) { return error == EACCES || error == EPERM; }
+
+FILE* OpenDirectly(const char* path, char* staged, FileFailure* failure) {
   staged[0] = '\0';
-  return fopen(path, "wb");
+  return OpenCertificateFileInPlace(path, failure);
 }
 
 }  // namespace
 
-FILE* OpenCertificateFile(const char* path, char* staged, size_t stagedSize, bool* outOfSpace) {
-  *outOfSpace = false;
+FILE* OpenCertificateFile(const char* path, char* staged, size_t stagedSize,
+                          FileFailure* failure) {
+  *failure = NoFileFailure;
   char target[PATH_MAX];
   struct stat existing;
   bool exists = FinalTarget(path, target, &existing);
-  if (exists && !S_ISREG(existing.st_mode)) return OpenDirectly(path, staged);
+  // A new file would take only this one name of a file with several: the others would keep
+  // the old bytes.
+  if (exists && (!S_ISREG(existing.st_mode) || existing.st_nlink > 1)) {
+    return OpenDirectly(path, staged, failure);
+  }
   if (!exists) {
     struct stat own;
     // A dangling link, or a path that cannot be looked at: as before, the open decides.
     if (lstat(path, &own) == 0 || errno != ENOENT || !CopyPath(target, path)) {
-      return OpenDirectly(path, staged);
+      return OpenDirectly(path, staged, failure);
     }
   } else if (access(target, W_OK) != 0) {
     // A file that may not be written keeps refusing the save, even where its folder would
     // let a new file take its place.
-    return OpenDirectly(path, staged);
+    return OpenDirectly(path, staged, failure);
   }
   size_t folder = FolderLength(target);
-  if (folder + sizeof StagedNamePattern > stagedSize) return nullptr;
+  if (folder + sizeof StagedNamePattern > stagedSize) {
+    *failure = OtherFileFailure;
+    return nullptr;
+  }
   memcpy(staged, target, folder);
   memcpy(staged + folder, StagedNamePattern, sizeof StagedNamePattern);
   int descriptor = mkstemp(staged);
   if (descriptor < 0) {
-    *outOfSpace = errno == ENOSPC || errno == EDQUOT;
+    int error = errno;
+    // The folder lets no file be made, but the file in it may be written, as found above.
+    if (exists && (IsRefusal(error) || error == EROFS)) return OpenDirectly(path, staged, failure);
+    *failure = FailureOf(error);
     staged[0] = '\0';
     return nullptr;
   }
@@ -90,6 +109,7 @@ FILE* OpenCertificateFile(const char* path, char* staged, size_t stagedSize, boo
   }
   if (fchmod(descriptor, mode) == 0) stream = fdopen(descriptor, "wb");
   if (stream == nullptr) {
+    *failure = FailureOf(errno);
     close(descriptor);
     DiscardCertificateFile(staged);
     staged[0] = '\0';
@@ -97,18 +117,30 @@ FILE* OpenCertificateFile(const char* path, char* staged, size_t stagedSize, boo
   return stream;
 }
 
-bool PlaceCertificateFile(const char* staged, const char* path) {
+FILE* OpenCertificateFileInPlace(const char* path, FileFailure* failure) {
+  *failure = NoFileFailure;
+  FILE* stream = fopen(path, "wb");
+  if (stream == nullptr) *failure = FailureOf(errno);
+  return stream;
+}
+
+FileFailure PlaceCertificateFile(const char* staged, const char* path) {
   // The bytes reach the disk before the name does: a crash then leaves the old file or the
-  // new one, never an empty one.
+  // new one, never an empty one. Where space is given out late (delayed allocation, network
+  // file systems, quotas), this is also where a full disk shows.
   int descriptor = open(staged, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) return OtherFileFailure;
   bool synced = fsync(descriptor) == 0;
+  int error = errno;
   close(descriptor);
-  if (!synced) return false;
+  if (!synced) return FailureOf(error);
   char target[PATH_MAX];
   struct stat existing;
-  if (!FinalTarget(path, target, &existing) && !CopyPath(target, path)) return false;
-  if (rename(staged, target) != 0) return false;
+  if (!FinalTarget(path, target, &existing) && !CopyPath(target, path)) {
+    return OtherFileFailure;
+  }
+  // A folder with the sticky bit refuses to let anyone but the owners replace a file.
+  if (rename(staged, target) != 0) return IsRefusal(errno) ? AccessRefused : FailureOf(errno);
   char folder[PATH_MAX + 2];
   size_t length = FolderLength(target);
   memcpy(folder, target, length);
@@ -120,9 +152,13 @@ bool PlaceCertificateFile(const char* staged, const char* path) {
     (void)ignored;
     close(directory);
   }
-  return true;
+  return NoFileFailure;
 }
 
 void DiscardCertificateFile(const char* staged) {
   if (staged[0] != '\0') unlink(staged);
 }
+
+void ClearStreamFailure() { errno = 0; }
+
+FileFailure StreamFailure() { return FailureOf(errno); }

@@ -23,10 +23,14 @@ void SaveCertificate(const char* path, const unsigned char* bytes, uint32_t size
         "specified correct file path.\n\n");
     return;
   }
-  if (outcome == CertificateNotWritten) {
+  if (outcome == DiskFullOnSave) {
     ReportError(
         "\n\n\t Error: Failed to write the certificate to the file. Make sure there is enough "
         "space on the disk.\n\n");
+    return;
+  }
+  if (outcome == CertificateNotWritten) {
+    ReportError("\n\n\t Error: Failed to write the certificate to the file.\n\n");
     return;
   }
   PrintMessage("\n\t Success !!!\n\n");

@@ -3,6 +3,7 @@
 import contextlib
 import errno
 import os
+import shutil
 import stat
 import subprocess
 import tempfile
@@ -12,10 +13,12 @@ import unittest
 import programs
 from loopback_servers import PROBE, ScriptedServer, UnansweredListener, tls_answer
 from tarnwick_texts import (ANSWERED, CONNECT_FAILED, CONNECTED, DOWNLOADED, DOWNLOADING,
-                            IMPROPER, INCOMPLETE, NO_FILE, NO_RESPONSE, SAVED, START,
-                            WRITE_FAILED, connecting, saving)
+                            IMPROPER, INCOMPLETE, NO_FILE, NO_RESPONSE, NOT_WRITTEN, SAVED,
+                            START, WRITE_FAILED, connecting, saving)
 
 CERTIFICATE = bytes((0x30 + 7 * i) & 0xFF for i in range(1310))
+# An ordinary user for the saves that permission bits decide, which bind root not at all.
+ORDINARY_ID = 65534
 # Generous bounds for a loaded two-core machine; the time-out itself is five seconds.
 TIMEOUT_LOWER, TIMEOUT_UPPER = 4.5, 20.0
 
@@ -197,6 +200,140 @@ class Fetch(unittest.TestCase):
         finally:
             os.umask(mask)
         self.assertEqual(stat.S_IMODE(os.stat(self.out).st_mode), 0o640)
+
+    def test_file_with_two_names_is_written_in_place(self):
+        with open(self.out, "wb") as old:
+            old.write(b"old")
+        other = os.path.join(self.folder.name, "other.der")
+        os.link(self.out, other)
+        self.assertEqual(self.fetch_to(self.out), SAVED)
+        self.assertSaved(CERTIFICATE)
+        with open(other, "rb") as second:
+            self.assertEqual(second.read(), CERTIFICATE)
+        self.assertTrue(os.path.samefile(self.out, other))
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["other.der", "server.der"])
+
+    def ordinary_user_command(self):
+        """The command prefix that runs the fetcher as a user whom permission bits bind: none
+        where the test runs as one, else setpriv to uid and gid 65534."""
+        if self.program.under_wine:
+            self.skipTest("Wine runs only for the user who owns its prefix")
+        if os.geteuid() != 0:
+            return []
+        if shutil.which("setpriv") is None:
+            self.skipTest("needs setpriv to run the fetcher as an ordinary user")
+        prefix = ["setpriv", "--reuid=%d" % ORDINARY_ID, "--regid=%d" % ORDINARY_ID,
+                  "--clear-groups"]
+        tried = subprocess.run(prefix + self.program.command(["-h"]), capture_output=True,
+                               timeout=60)
+        if tried.returncode != 0:
+            self.skipTest("cannot run the fetcher as uid %d: %s" % (
+                ORDINARY_ID, tried.stderr.decode(errors="replace").strip()))
+        return prefix
+
+    def fetch_as_ordinary_user(self, prefix, path):
+        """fetch_to, with the fetcher run behind the prefix."""
+        with ScriptedServer([tls_answer(CERTIFICATE)], hold=True) as server:
+            done = subprocess.run(prefix + self.program.command(["127.0.0.1", str(server.port),
+                                                                 path]),
+                                  capture_output=True, env=self.program.environment("$P$G"),
+                                  timeout=90)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        output = done.stdout.decode("latin-1")
+        lead = fetched(server.port, path)
+        self.assertEqual(output[:len(lead)], lead)
+        return output[len(lead):]
+
+    def test_ordinary_user_saves_whatever_the_rights_allow(self):
+        prefix = self.ordinary_user_command()
+        as_root = os.geteuid() == 0
+        os.chmod(self.folder.name, 0o755)
+        old_bytes = b"the previous certificate file"
+        # Folder mode, file mode (None: no file), whether the file is another user's, and
+        # whether the save goes through.
+        cases = (
+            ("writable file, folder without write rights", 0o555, 0o666, False, True),
+            ("read-only file, folder without write rights", 0o555, 0o444, False, False),
+            ("new file, folder without write rights", 0o555, None, False, False),
+            ("read-only file, writable folder", 0o777, 0o444, False, False),
+            ("another user's writable file, folder where only owners replace files", 0o1777,
+             0o666, True, True),
+        )
+        for name, folder_mode, file_mode, others, saves in cases:
+            if others and not as_root:
+                continue  # only root can give a file to another user
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.folder.name)
+                path = os.path.join(folder, "server.der")
+                if file_mode is not None:
+                    with open(path, "wb") as old:
+                        old.write(old_bytes)
+                    os.chmod(path, file_mode)
+                    if as_root and not others:
+                        os.chown(path, ORDINARY_ID, ORDINARY_ID)
+                    before = os.stat(path)
+                os.chmod(folder, folder_mode)
+                try:
+                    self.assertEqual(self.fetch_as_ordinary_user(prefix, path),
+                                     SAVED if saves else NO_FILE)
+                finally:
+                    os.chmod(folder, 0o755)
+                self.assertEqual(os.listdir(folder), [] if file_mode is None else ["server.der"])
+                if file_mode is None:
+                    continue
+                with open(path, "rb") as kept:
+                    self.assertEqual(kept.read(), CERTIFICATE if saves else old_bytes)
+                after = os.stat(path)
+                # Written where it was: the same file, its owner and its mode kept.
+                self.assertEqual((after.st_ino, after.st_uid, after.st_mode),
+                                 (before.st_ino, before.st_uid, before.st_mode))
+
+    @contextlib.contextmanager
+    def bind_mounted(self, source, target):
+        """The file source mounted on the file target, for as long as the block runs."""
+        mounted = subprocess.run(["mount", "--bind", source, target],
+                                 capture_output=True, timeout=30)
+        if mounted.returncode != 0:
+            self.skipTest("cannot bind-mount a file here (needs root): "
+                          + mounted.stderr.decode(errors="replace").strip())
+        try:
+            yield
+        finally:
+            if subprocess.run(["umount", target], capture_output=True, timeout=30).returncode:
+                subprocess.run(["umount", "-l", target], capture_output=True, timeout=30)
+
+    def test_writable_file_mounted_into_a_read_only_file_system_is_written_in_place(self):
+        outside = os.path.join(self.folder.name, "outside.der")
+        with open(outside, "wb") as old:
+            old.write(b"the previous certificate file")
+        with self.small_filesystem(64) as disk:
+            out = os.path.join(disk, "server.der")
+            open(out, "wb").close()
+            with self.bind_mounted(outside, out):
+                remounted = subprocess.run(["mount", "-o", "remount,ro", disk],
+                                           capture_output=True, timeout=30)
+                self.assertEqual(remounted.returncode, 0, remounted.stderr)
+                self.assertEqual(self.fetch_to(self.windows_path(out)), SAVED)
+                self.assertEqual(os.listdir(disk), ["server.der"])
+        with open(outside, "rb") as saved:
+            self.assertEqual(saved.read(), CERTIFICATE)
+
+    def test_failed_rename_is_reported_without_a_cause(self):
+        # A mount point cannot be renamed over: the new file is made and written, and only
+        # putting it in the file's place fails.
+        with open(self.out, "wb") as old:
+            old.write(b"the previous certificate file")
+        elsewhere = tempfile.TemporaryDirectory()
+        self.addCleanup(elsewhere.cleanup)
+        source = os.path.join(elsewhere.name, "mounted.der")
+        with open(source, "wb") as mounted:
+            mounted.write(b"the previous certificate file")
+        with self.bind_mounted(source, self.out):
+            self.assertEqual(self.fetch_to(self.windows_path(self.out)), NOT_WRITTEN)
+            self.assertEqual(os.listdir(self.folder.name), ["server.der"])
+        self.assertSaved(b"the previous certificate file")
+        with open(source, "rb") as kept:
+            self.assertEqual(kept.read(), b"the previous certificate file")
 
     def test_output_folder_that_does_not_exist(self):
         path = os.path.join(self.folder.name, "missing", "server.der")

@@ -65,5 +65,8 @@ INCOMPLETE = ("\n\n\t Error: Failed to receive complete SSL certificate from ser
               " again.\n\n")
 NO_FILE = ("\n\n\t Error: Failed to create file for saving certificate. Make sure you have"
            " specified correct file path.\n\n")
+# Only where the system said that the disk is full; NOT_WRITTEN for any other failure after
+# the file was opened.
 WRITE_FAILED = ("\n\n\t Error: Failed to write the certificate to the file. Make sure there is"
                 " enough space on the disk.\n\n")
+NOT_WRITTEN = "\n\n\t Error: Failed to write the certificate to the file.\n\n"
