@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<unsigned char>> certificates;
   for (int i = 3; i < argc; ++i) certificates.push_back(ReadFile(argv[i]));
   std::vector<br_x509_certificate> chain;
+  chain.reserve(certificates.size());
   for (auto& certificate : certificates) chain.push_back({certificate.data(), certificate.size()});
 
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(atoi(argv[1])));
+  address.sin_port = htons(static_cast<uint16_t>(strtol(argv[1], nullptr, 10)));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener, 16) != 0) {
