@@ -23,23 +23,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
-  -days 1 -subj "/CN=demo.localhost/O=Quennet demo" 2>/dev/null
-port=$(cd tests && python3 -c 'import programs; print(programs.free_port())')
-gnutls-serv --x509certfile "$work/cert.pem" --x509keyfile "$work/key.pem" --port "$port" \
-  --priority "NORMAL:+VERS-TLS1.0:+3DES-CBC:+ARCFOUR-128:+RSA:+SHA1:+MD5:%COMPAT" \
-  >"$work/server.log" 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
+# The demo server comes from the test library (tests/support): a fresh certificate and
+# gnutls-serv with the legacy priority on a free loopback port; it prints the port once the
+# server accepts, and stops the server when it is stopped itself.
+coproc SERVER { PYTHONPATH=tests exec python3 -m support.tls_peers serve-legacy "$work" \
+                  "/CN=demo.localhost/O=Quennet demo"; }
+server=$SERVER_PID
+if ! read -r port <&"${SERVER[0]}"; then
+  echo "Demo failed: the demo server did not start (its log below)." >&2
+  cat "$work/gnutls.log" >&2 2>/dev/null || true
+  exit 1
+fi
 
 build/native/cert_fetch/TarnwickCli 127.0.0.1 "$port" "$work/server.der"
 # The fetcher tells its outcome only in text; the file is the demo's proof.
 if [[ ! -f $work/server.der ]]; then
   echo "Demo failed: no certificate was saved (server log below)." >&2
-  cat "$work/server.log" >&2
+  cat "$work/gnutls.log" >&2
   exit 1
 fi
 echo

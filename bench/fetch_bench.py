@@ -8,7 +8,7 @@ that speaks the legacy protocol, and prints a table:
   bound of the time-out plus the grace period;
 - the fetcher's peak memory, and the sizes of both Windows images.
 
-    bench/fetch_bench.py [--runs N] [--fetcher PATH] [--windows-build DIR]
+    PYTHONPATH=tests bench/fetch_bench.py [--runs N] [--fetcher PATH] [--windows-build DIR]
 
 It runs on demand and is not a test: it checks only that every fetch brought the server's
 certificate."""
@@ -23,11 +23,11 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+from support.certificates import make_certificate
+from support.scripted_servers import ScriptedServer
+from support.tls_peers import LEGACY_PRIORITY, legacy_gnutls
 
-from loopback_servers import ScriptedServer  # noqa: E402
-from tls_peers import LEGACY_PRIORITY, legacy_gnutls, make_certificate  # noqa: E402
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 TIMEOUT_BOUND_MS = 5000 + 500  # the time-out, then the grace period for the worker
 
@@ -90,8 +90,9 @@ def main():
     ours, theirs, floor = [], [], []
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "server.der")
-        cert, key, der = make_certificate(folder)
-        with legacy_gnutls(cert, key, os.path.join(folder, "gnutls.log")) as server:
+        certificate = make_certificate(folder)
+        der = certificate.der
+        with legacy_gnutls(certificate, os.path.join(folder, "gnutls.log")) as server:
             for _ in range(options.runs):
                 ms, text = fetch(options.fetcher, server.port, out)
                 with open(out, "rb") as saved:

@@ -2,11 +2,11 @@
 """Reads one built program image and holds it against what Windows XP SP3 needs to start it
 and what the program's resources have to be.
 
-    image_test.py PROGRAM IMAGE_LIST
+    image_test.py PROGRAM IMAGE_LIST [-k PATTERN]
 
 IMAGE_LIST is the program_images.txt of the Windows build: one line per image that the
 build makes, program name and path. The other images on the list are read too, to tell
-their icons from this one's."""
+their icons from this one's. Without a Windows build beside the native one it skips."""
 
 import os
 import re
@@ -16,6 +16,8 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import pefile
+
+from support import builds, runner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ALLOWED_IMPORTS = os.path.join(HERE, "xp_imports.txt")
@@ -242,21 +244,28 @@ class ProgramImage(unittest.TestCase):
                     self.assertNotEqual(own[size], theirs[size])
 
 
-def main(argv):
-    program, image_list = argv
+def main():
+    parser = runner.argument_parser()
+    parser.add_argument("program")
+    parser.add_argument("image_list")
+    options = parser.parse_args()
+    program, image_list = options.program, options.image_list
+    folder = os.path.dirname(image_list)
+    try:
+        builds.require_built(folder, "Windows build")
+    except unittest.SkipTest as reason:
+        runner.skip_all(str(reason))
     with open(image_list) as f:
         images = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
     if program not in images:
-        print("the Windows build in %s makes no %s" % (os.path.dirname(image_list), program))
+        print("the Windows build in %s makes no %s" % (folder, program))
         return 1
     ProgramImage.program = program
     ProgramImage.path = images.pop(program)
     ProgramImage.others = images
     print("image under test:", ProgramImage.path, flush=True)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(ProgramImage)
-    outcome = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    return 0 if outcome.wasSuccessful() else 1
+    runner.run([ProgramImage], options.patterns)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main())

@@ -4,19 +4,21 @@ different names and depths, and compares what comes out: the program images and 
 archive must be the same byte for byte. Also reads the archive: the images, the user's guide
 as README.txt with CRLF line ends, and their checksums.
 
-    rebuild_test.py SOURCE_DIR [CMAKE]
+    rebuild_test.py SOURCE_DIR CMAKE WINDOWS_BUILD_DIR [-k PATTERN]
 
 The sources are the files that git knows in SOURCE_DIR, as they are in the work tree, and
-the files that it would add; build folders and other ignored files stay behind."""
+the files that it would add; build folders and other ignored files stay behind. It skips
+where the native build has no Windows build (WINDOWS_BUILD_DIR) beside it."""
 
 import hashlib
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 import zipfile
+
+from support import builds, runner
 
 SOURCE_DIR = None
 CMAKE = "cmake"
@@ -116,9 +118,15 @@ class Rebuild(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SOURCE_DIR = os.path.abspath(sys.argv[1])
-    if len(sys.argv) > 2:
-        CMAKE = sys.argv[2]
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Rebuild)
-    outcome = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    sys.exit(0 if outcome.wasSuccessful() else 1)
+    parser = runner.argument_parser()
+    parser.add_argument("source_dir")
+    parser.add_argument("cmake")
+    parser.add_argument("windows_build_dir")
+    options = parser.parse_args()
+    SOURCE_DIR = os.path.abspath(options.source_dir)
+    CMAKE = options.cmake
+    try:
+        builds.require_built(options.windows_build_dir, "Windows build")
+    except unittest.SkipTest as reason:
+        runner.skip_all(str(reason))
+    runner.run([Rebuild], options.patterns)

@@ -2,7 +2,7 @@
 """Writes the fuzzers' seed corpora afresh: real answers of gnutls-serv on loopback to the
 fetcher's probe, and a few hand-made inputs for every target.
 
-    scripts/capture_fuzz_seeds.py
+    PYTHONPATH=tests scripts/capture_fuzz_seeds.py
 
 Each capture starts a server with a new self-signed certificate, so the captured bytes differ
 from run to run in their random and certificate fields, never in their layout."""
@@ -15,11 +15,11 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+from support.certificates import make_certificate
+from support.scripted_servers import PROBE, tls_answer
+from support.tls_peers import LEGACY_PRIORITY, gnutls
 
-from loopback_servers import PROBE, tls_answer  # noqa: E402
-from tls_peers import LEGACY_PRIORITY, Server, make_certificate  # noqa: E402
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 FETCH_CORPUS = os.path.join(ROOT, "cert_fetch", "fuzz_corpus")
 SWITCH_CORPUS = os.path.join(ROOT, "ipv6_switch", "fuzz_corpus")
@@ -44,10 +44,8 @@ def capture(port):
 
 
 def gnutls_answer(folder, priority, key_bits):
-    cert, key, _ = make_certificate(folder, key_bits=key_bits)
-    command = lambda port: ["gnutls-serv", "--x509certfile", cert, "--x509keyfile", key,
-                            "--port", str(port), "--priority", priority]
-    with Server(command, os.path.join(folder, "server.log")) as server:
+    certificate = make_certificate(folder, key_bits=key_bits)
+    with gnutls(certificate, os.path.join(folder, "server.log"), priority) as server:
         # The server's first accept came from the readiness check; give it a moment.
         time.sleep(0.2)
         return capture(server.port)

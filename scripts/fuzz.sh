@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (preset fuzz, clang 14) and runs each one for a bounded time:
 #   scripts/fuzz.sh [seconds per target] [target...]
 # New inputs go to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/; the seed
-# corpora in the repository are only read.
+# corpora in the repository are only read. A target that the build did not make fails the
+# run, as a finding does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-12}
@@ -24,10 +25,12 @@ seeds_of() {
 
 mkdir -p build/fuzz/artifacts build/fuzz/logs
 failed=()
+missing=()
 for target in "${targets[@]}"; do
   binary=build/fuzz/${target}_fuzz
   if [[ ! -x $binary ]]; then
-    echo "== $target: not built (its code is not part of the build yet)"
+    echo "== $target: NOT BUILT: the preset fuzz made no $binary (see cmake/fuzzers.cmake)" >&2
+    missing+=("$target")
     continue
   fi
   mkdir -p "build/fuzz/corpus/$target"
@@ -43,4 +46,7 @@ for target in "${targets[@]}"; do
     failed+=("$target")
   fi
 done
-[[ ${#failed[@]} -eq 0 ]] || { echo "Fuzz targets with findings: ${failed[*]}" >&2; exit 1; }
+status=0
+[[ ${#missing[@]} -eq 0 ]] || { echo "Fuzz targets not built: ${missing[*]}" >&2; status=1; }
+[[ ${#failed[@]} -eq 0 ]] || { echo "Fuzz targets with findings: ${failed[*]}" >&2; status=1; }
+exit $status

@@ -2,7 +2,8 @@
 # clang-tidy (checks in .clang-tidy) and cppcheck (turned-off findings in
 # scripts/cppcheck_suppressions.txt) over the compilation databases: the native build, the
 # fuzz targets, and for cppcheck also the Windows build, whose platform sources clang-tidy
-# cannot compile without the MinGW C++ headers' search path. Any finding fails the run.
+# cannot compile without the MinGW C++ headers' search path. Any finding fails the run, and so
+# does an analyser that fails to run; its own messages stay in the log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,12 +23,29 @@ print("\n".join(sorted({e["file"] for e in json.load(open(database))
 PY
 }
 
+# clang-tidy over the files it is given. On a clean run its standard error holds only its
+# count of the warnings that it found outside the project and did not show ("N warnings
+# generated."); anything else there (a database it could not load, a file it could not
+# compile) is shown and fails the run.
+tidy() {
+  local errors status=0
+  errors=$(mktemp)
+  clang-tidy "$@" 2>"$errors" || status=$?
+  if grep -v -E '^[0-9]+ warnings? generated\.$' "$errors" >&2; then
+    [[ $status -ne 0 ]] || status=1
+  fi
+  rm -f "$errors"
+  return "$status"
+}
+export -f tidy
+
 status=0
+failed() { echo "!! $* failed" >&2; status=1; }
 echo "== clang-tidy"
 sources build/native/compile_commands.json . |
-  xargs -P 2 -n 3 clang-tidy -p build/native --quiet 2>/dev/null || status=1
+  xargs -P 2 -n 3 bash -c 'tidy "$@"' tidy -p build/native --quiet || failed "clang-tidy (native)"
 sources build/fuzz/compile_commands.json '_fuzz\.cpp$' |
-  xargs -P 2 -n 3 clang-tidy -p build/fuzz --quiet 2>/dev/null || status=1
+  xargs -P 2 -n 3 bash -c 'tidy "$@"' tidy -p build/fuzz --quiet || failed "clang-tidy (fuzz)"
 
 echo "== cppcheck"
 mkdir -p build/cppcheck/native build/cppcheck/fuzz build/cppcheck/windows
@@ -35,11 +53,11 @@ common=(--enable=warning,style,performance,portability --std=c++17 --inline-supp
         --suppressions-list=scripts/cppcheck_suppressions.txt --error-exitcode=1
         --template='{file}:{line}: {severity} [{id}] {message}')
 cppcheck "${common[@]}" --project=build/native/compile_commands.json --library=googletest \
-  --library=posix --cppcheck-build-dir=build/cppcheck/native || status=1
+  --library=posix --cppcheck-build-dir=build/cppcheck/native || failed "cppcheck (native)"
 cppcheck "${common[@]}" --project=build/fuzz/compile_commands.json --library=posix \
-  --file-filter='*_fuzz.cpp' --cppcheck-build-dir=build/cppcheck/fuzz || status=1
+  --file-filter='*_fuzz.cpp' --cppcheck-build-dir=build/cppcheck/fuzz || failed "cppcheck (fuzz)"
 cppcheck "${common[@]}" --project=build/windows/compile_commands.json --library=windows \
-  --cppcheck-build-dir=build/cppcheck/windows || status=1
+  --cppcheck-build-dir=build/cppcheck/windows || failed "cppcheck (windows)"
 
 [[ $status -eq 0 ]] && echo "no findings"
 exit $status

@@ -3,19 +3,19 @@
 accepts and never answers (the time-out), and a refused connection. Each run must end with
 no memory error and no leak.
 
-    scripts/valgrind_fetch.py [path to the native TarnwickCli]"""
+    PYTHONPATH=tests scripts/valgrind_fetch.py [path to the native TarnwickCli]"""
 
 import os
 import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+from support.certificates import make_certificate
+from support.loopback import free_port
+from support.scripted_servers import ScriptedServer
+from support.tls_peers import legacy_gnutls
 
-from loopback_servers import ScriptedServer  # noqa: E402
-from programs import free_port  # noqa: E402
-from tls_peers import legacy_gnutls, make_certificate  # noqa: E402
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 VALGRIND = ["valgrind", "--error-exitcode=99", "--leak-check=full",
             "--show-leak-kinds=definite,possible", "--errors-for-leak-kinds=definite,possible",
@@ -43,11 +43,11 @@ def main():
     results = []
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "server.der")
-        cert, key, der = make_certificate(folder)
-        with legacy_gnutls(cert, key, os.path.join(folder, "gnutls.log")) as server:
+        certificate = make_certificate(folder)
+        with legacy_gnutls(certificate, os.path.join(folder, "gnutls.log")) as server:
             results.append(run(fetcher, "success", server.port, out, "Success !!!"))
         with open(out, "rb") as saved:
-            if saved.read() != der:
+            if saved.read() != certificate.der:
                 print("success    FAILED  the saved certificate is not the server's")
                 results.append(False)
         with ScriptedServer([], hold=True) as server:

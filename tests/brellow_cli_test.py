@@ -1,65 +1,21 @@
 """BrellowCli under Wine against Wine's own registry: usage screen, guard, bad command lines,
 and the state of DisabledComponents reported, enabled and disabled."""
 
-import subprocess
 import unittest
 
-import programs
-from brellow_texts import (ALREADY_DISABLED, ALREADY_ENABLED, BANNER, CHANGE_CHECK, DISABLED_DONE,
-                           DISABLING, DISABLING_NOW, ENABLED, ENABLED_DONE, ENABLING,
-                           ENABLING_NOW, FULLY_DISABLED, GOING_AHEAD, GUARD, INVALID,
-                           NOT_CONFIGURED, PARTIALLY_DISABLED, STATUS, USAGE, open_failed)
-
-KEY = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tcpip6\\Parameters"
-VALUE = "DisabledComponents"
-
-# States of the registry, each as what `reg` sets up and reads back: None for a missing key,
-# () for the key without the value, else (type, data as `reg` writes it).
-NO_KEY = None
-NO_VALUE = ()
-ZERO = ("REG_DWORD", "0x0")
-ALL_ONES = ("REG_DWORD", "0xffffffff")
-MASK_20 = ("REG_DWORD", "0x20")
-MASK_FF = ("REG_DWORD", "0xff")
-SHORT_ZERO = ("REG_BINARY", "0000")
-SHORT_MASK = ("REG_BINARY", "0102")
-LONG_ZERO = ("REG_BINARY", "0000000000000000")
-
-
-class Registry:
-    """Wine's registry in the test prefix, through Wine's own `reg`, in the 64-bit view."""
-
-    def __init__(self, program):
-        self.loader = program.loader
-        self.env = programs.wine_environment(program.wine_prefix)
-
-    def reg(self, *args):
-        return subprocess.run([self.loader, "reg"] + list(args) + ["/reg:64"], env=self.env,
-                              capture_output=True, timeout=60)
-
-    def set_state(self, state):
-        if state in (NO_KEY, NO_VALUE):
-            self.reg("delete", KEY, "/f")  # fails harmlessly when the key is missing
-            if state == NO_KEY:
-                return
-        args = ["add", KEY, "/f"]
-        if state != NO_VALUE:
-            args += ["/v", VALUE, "/t", state[0], "/d", state[1]]  # replaces type and data
-        done = self.reg(*args)
-        assert done.returncode == 0, done
-
-    def state(self):
-        done = self.reg("query", KEY)
-        if done.returncode != 0:
-            return NO_KEY
-        for line in done.stdout.decode("latin-1").splitlines():
-            fields = line.split()
-            if len(fields) == 3 and fields[0] == VALUE:
-                return (fields[1], fields[2])
-        return NO_VALUE
+from support import runner
+from support.brellow_texts import (ALREADY_DISABLED, ALREADY_ENABLED, BANNER, CHANGE_CHECK,
+                                   DISABLED_DONE, DISABLING, DISABLING_NOW, ENABLED,
+                                   ENABLED_DONE, ENABLING, ENABLING_NOW, FULLY_DISABLED,
+                                   GOING_AHEAD, GUARD, INVALID, NOT_CONFIGURED,
+                                   PARTIALLY_DISABLED, STATUS, USAGE, open_failed)
+from support.builds import BRELLOW
+from support.wine_registry import (ALL_ONES, LONG_ZERO, MASK_20, MASK_FF, NO_KEY, NO_VALUE,
+                                   SHORT_MASK, SHORT_ZERO, ZERO, Registry)
 
 
 class Switch(unittest.TestCase):
+    image = BRELLOW
     program = None
 
     @classmethod
@@ -138,4 +94,4 @@ class Change(Switch):
 
 
 if __name__ == "__main__":
-    programs.main([CommandLine, Status, Change])
+    runner.main([CommandLine, Status, Change])

@@ -2,20 +2,19 @@
 trace of the real image: a 32-bit process under WOW64 has to ask for the 64-bit view
 (KEY_WOW64_64KEY, 0x100) on both calls, a native process must not.
 
-    brellow_registry_rights_test.py --wine-images PATH32 PATH64 --prefix DIR
+    brellow_registry_rights_test.py --windows-builds DIR32 DIR64 --prefix DIR
 
 Only a host whose Wine starts 32-bit images runs a process under WOW64; elsewhere that check
 is skipped and says why, and the native check runs on the 64-bit image alone."""
 
-import argparse
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import unittest
 
-import programs
+from support import runner, wine
+from support.builds import BRELLOW
 
 # The key's path as the trace shows it, each backslash doubled.
 SUBKEY = "SYSTEM\\\\CurrentControlSet\\\\Services\\\\Tcpip6\\\\Parameters"
@@ -44,11 +43,11 @@ def calls_on_the_key(trace):
 
 
 class Rights(unittest.TestCase):
-    images = None  # (32-bit path, 64-bit path)
-    prefix = None
+    image = BRELLOW
+    windows = None  # builds.WindowsBuilds, set by the runner
 
     def traced_calls(self, loader, image, option):
-        env = programs.wine_environment(self.prefix)
+        env = wine.environment(self.windows.prefix)
         env.update(WINEDEBUG="+relay", PROMPT="$P$G")
         with tempfile.TemporaryFile() as trace:
             done = subprocess.run([loader, image, option], env=env, stdin=subprocess.DEVNULL,
@@ -65,32 +64,20 @@ class Rights(unittest.TestCase):
                                  [(function, rights | extra)])
 
     def test_32_bit_image_under_wow64_asks_for_the_64_bit_view(self):
-        if not programs.host_runs_32bit_code(self.prefix):
+        if not wine.host_runs_32bit_code(self.windows.prefix):
             self.skipTest("this host's Wine starts no 32-bit images, so no process runs "
                           "under WOW64 here")
-        if not os.path.isdir(os.path.join(self.prefix, "drive_c", "windows", "syswow64")):
+        if not os.path.isdir(os.path.join(self.windows.prefix, "drive_c", "windows",
+                                          "syswow64")):
             self.skipTest("the Wine prefix is 32-bit only, so 32-bit images run natively")
-        self.assertRights(programs.WINE32, self.images[0], KEY_WOW64_64KEY)
+        self.assertRights(wine.WINE32, self.windows.image(self.image, bits=32),
+                          KEY_WOW64_64KEY)
 
     def test_64_bit_image_asks_for_its_own_view(self):
-        if not os.access(programs.WINE64, os.X_OK):
-            self.skipTest("this host has no %s" % programs.WINE64)
-        self.assertRights(programs.WINE64, self.images[1], 0)
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wine-images", nargs=2, required=True)
-    parser.add_argument("--prefix", required=True)
-    options = parser.parse_args()
-    Rights.images = options.wine_images
-    Rights.prefix = options.prefix
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Rights)
-    outcome = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    for case, reason in outcome.skipped:
-        print("SKIP: %s: %s" % (case.id().split(".")[-1], reason))
-    return 0 if outcome.wasSuccessful() else 1
+        if not os.access(wine.WINE64, os.X_OK):
+            self.skipTest("this host has no %s" % wine.WINE64)
+        self.assertRights(wine.WINE64, self.windows.image(self.image, bits=64), 0)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    runner.main([Rights])

@@ -2,12 +2,15 @@
 
 import unittest
 
-import programs
-from tarnwick_texts import (CONNECT_FAILED, GUARD, INVALID_PORT, LOOKUP, START, USAGE,
-                            connecting, resolved)
+from support import runner
+from support.builds import TARNWICK
+from support.loopback import free_port
+from support.tarnwick_texts import (CONNECT_FAILED, GUARD, INVALID_PORT, LOOKUP, START, USAGE,
+                                    connecting, resolved)
 
 
 class CommandLine(unittest.TestCase):
+    image = TARNWICK
     program = None
 
     def assertOutput(self, args, expected, **options):
@@ -37,16 +40,16 @@ class CommandLine(unittest.TestCase):
                 self.assertOutput(["127.0.0.1", port, "out.der"], USAGE + INVALID_PORT)
 
     def test_dotted_address_goes_to_the_connection_unchanged(self):
-        port = programs.free_port()
+        port = free_port()
         self.assertOutput(["127.0.0.1", str(port), "never-written.der"],
                           START + connecting("127.0.0.1", port) + CONNECT_FAILED)
 
     def test_host_name_is_looked_up_first(self):
-        port = programs.free_port()
+        port = free_port()
         self.assertOutput(["localhost", " +%dabc" % port, "never-written.der"],
                           START + LOOKUP + resolved("127.0.0.1") + connecting("127.0.0.1", port)
                           + CONNECT_FAILED)
 
 
 if __name__ == "__main__":
-    programs.main([CommandLine])
+    runner.main([CommandLine])

@@ -10,17 +10,18 @@ import tempfile
 import threading
 import unittest
 
-import programs
-from loopback_servers import PROBE, ScriptedServer, UnansweredListener, tls_answer
-from tarnwick_texts import (ANSWERED, CONNECT_FAILED, CONNECTED, DOWNLOADED, DOWNLOADING,
-                            IMPROPER, INCOMPLETE, NO_FILE, NO_RESPONSE, NOT_WRITTEN, SAVED,
-                            START, WRITE_FAILED, connecting, saving)
+from support import runner
+from support.builds import TARNWICK
+from support.scripted_servers import PROBE, ScriptedServer, UnansweredListener, tls_answer
+from support.tarnwick_texts import (ANSWERED, CONNECT_FAILED, CONNECTED, DOWNLOADED,
+                                    DOWNLOADING, GRACE, IMPROPER, INCOMPLETE, NO_FILE,
+                                    NO_RESPONSE, NOT_WRITTEN, REFUSAL, SAVED, SLACK, START,
+                                    TIME_OUT, TIME_OUT_EARLIEST, WRITE_FAILED, connecting,
+                                    saving)
 
 CERTIFICATE = bytes((0x30 + 7 * i) & 0xFF for i in range(1310))
 # An ordinary user for the saves that permission bits decide, which bind root not at all.
 ORDINARY_ID = 65534
-# Generous bounds for a loaded two-core machine; the time-out itself is five seconds.
-TIMEOUT_LOWER, TIMEOUT_UPPER = 4.5, 20.0
 
 
 def fetched(port, path):
@@ -38,6 +39,7 @@ def always_full(path):
 
 
 class Fetch(unittest.TestCase):
+    image = TARNWICK
     program = None
 
     def setUp(self):
@@ -108,7 +110,7 @@ class Fetch(unittest.TestCase):
                 result = self.fetch(server.port)
                 self.assertEqual(result.stdout, START + connecting("127.0.0.1", server.port)
                                  + CONNECTED + IMPROPER)
-                self.assertLess(result.seconds, 1.0 + self.program.start_seconds)
+                self.assertLess(result.seconds, self.program.bound(REFUSAL))
                 self.assertNoFile()
 
     def test_certificate_that_trickles_ends_at_the_deadline(self):
@@ -118,8 +120,9 @@ class Fetch(unittest.TestCase):
             result = self.fetch(server.port)
         self.assertEqual(result.stdout, START + connecting("127.0.0.1", server.port) + CONNECTED
                          + ANSWERED + DOWNLOADING + INCOMPLETE)
-        self.assertTrue(TIMEOUT_LOWER < result.seconds < 6.0 + self.program.start_seconds,
-                        result.seconds)
+        # The completion's deadline, with no grace: the worker has ended by then.
+        self.assertTrue(TIME_OUT_EARLIEST < result.seconds
+                        < self.program.bound(TIME_OUT + SLACK), result.seconds)
         self.assertNoFile()
 
     def test_answer_of_89_bytes_then_a_close_is_too_short_and_90_is_enough(self):
@@ -147,7 +150,8 @@ class Fetch(unittest.TestCase):
             result = self.fetch(server.port)
         self.assertEqual(result.stdout,
                          START + connecting("127.0.0.1", server.port) + CONNECTED + NO_RESPONSE)
-        self.assertTrue(TIMEOUT_LOWER < result.seconds < TIMEOUT_UPPER, result.seconds)
+        self.assertTrue(TIME_OUT_EARLIEST < result.seconds
+                        < self.program.bound(TIME_OUT + GRACE + SLACK), result.seconds)
         self.assertNoFile()
 
     def test_connection_that_never_completes_times_out_as_connect_failure(self):
@@ -155,7 +159,8 @@ class Fetch(unittest.TestCase):
             result = self.fetch(listener.port)
         self.assertEqual(result.stdout,
                          START + connecting("127.0.0.1", listener.port) + CONNECT_FAILED)
-        self.assertTrue(TIMEOUT_LOWER < result.seconds < TIMEOUT_UPPER, result.seconds)
+        self.assertTrue(TIME_OUT_EARLIEST < result.seconds
+                        < self.program.bound(TIME_OUT + GRACE + SLACK), result.seconds)
 
     def test_stall_in_the_middle_of_the_certificate(self):
         answer = tls_answer(CERTIFICATE)
@@ -163,7 +168,8 @@ class Fetch(unittest.TestCase):
             result = self.fetch(server.port)
         self.assertEqual(result.stdout, START + connecting("127.0.0.1", server.port) + CONNECTED
                          + ANSWERED + DOWNLOADING + INCOMPLETE)
-        self.assertTrue(TIMEOUT_LOWER < result.seconds < TIMEOUT_UPPER, result.seconds)
+        self.assertTrue(TIME_OUT_EARLIEST < result.seconds
+                        < self.program.bound(TIME_OUT + GRACE + SLACK), result.seconds)
         self.assertNoFile()
 
     def test_existing_file_kept_by_a_failing_fetch_and_replaced_by_a_good_one(self):
@@ -449,4 +455,4 @@ class Fetch(unittest.TestCase):
         self.assertSaved(CERTIFICATE)
 
 if __name__ == "__main__":
-    programs.main([Fetch])
+    runner.main([Fetch])

@@ -3,8 +3,9 @@ colours back at exit, and the guard's key press read without echo."""
 
 import unittest
 
-import programs
-from tarnwick_texts import GUARD, USAGE
+from support import runner
+from support.builds import TARNWICK
+from support.tarnwick_texts import GUARD, USAGE
 
 BRIGHT_WHITE = "\x1b[0;97;40m"
 BRIGHT_GREEN = "\x1b[0;92;40m"
@@ -13,6 +14,7 @@ RESET = "\x1b[0m"
 
 
 class Terminal(unittest.TestCase):
+    image = TARNWICK
     program = None
 
     def run_on_terminal(self, args, **options):
@@ -40,4 +42,4 @@ class Terminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    programs.main([Terminal])
+    runner.main([Terminal])

@@ -4,19 +4,21 @@ import os
 import tempfile
 import unittest
 
-import programs
-import tls_peers
-from tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROPER, SAVED,
-                            START, connecting, saving)
+from support import runner, tls_peers
+from support.builds import TARNWICK
+from support.certificates import make_certificate
+from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROPER,
+                                    SAVED, START, connecting, saving)
 
 
 class TlsPeers(unittest.TestCase):
+    image = TARNWICK
     program = None
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
-        cls.cert, cls.key, cls.der = tls_peers.make_certificate(cls.folder.name)
+        cls.certificate = make_certificate(cls.folder.name)
 
     @classmethod
     def tearDownClass(cls):
@@ -29,17 +31,17 @@ class TlsPeers(unittest.TestCase):
 
     def test_legacy_server_gives_its_certificate_byte_for_byte(self):
         log = os.path.join(self.folder.name, "gnutls.log")
-        with tls_peers.legacy_gnutls(self.cert, self.key, log) as server:
+        with tls_peers.legacy_gnutls(self.certificate, log) as server:
             result = self.program.run(["127.0.0.1", str(server.port), self.out], timeout=60)
         self.assertEqual(result.stdout,
                          START + connecting("127.0.0.1", server.port) + CONNECTED + ANSWERED
                          + DOWNLOADING + DOWNLOADED + saving(self.out) + SAVED)
         with open(self.out, "rb") as saved:
-            self.assertEqual(saved.read(), self.der)
+            self.assertEqual(saved.read(), self.certificate.der)
 
     def test_modern_server_refuses_the_probe_with_an_alert(self):
         log = os.path.join(self.folder.name, "openssl.log")
-        with tls_peers.default_openssl(self.cert, self.key, log) as server:
+        with tls_peers.default_openssl(self.certificate, log) as server:
             result = self.program.run(["127.0.0.1", str(server.port), self.out], timeout=60)
         self.assertEqual(result.stdout,
                          START + connecting("127.0.0.1", server.port) + CONNECTED + IMPROPER)
@@ -47,4 +49,4 @@ class TlsPeers(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    programs.main([TlsPeers])
+    runner.main([TlsPeers])

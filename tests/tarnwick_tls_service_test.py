@@ -5,10 +5,11 @@ import os
 import tempfile
 import unittest
 
-import programs
-import tls_services
-from tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROPER, SAVED,
-                            START, connecting, saving)
+from support import runner, tls_services
+from support.builds import TARNWICK
+from support.certificates import make_chain
+from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROPER,
+                                    REFUSAL, SAVED, START, connecting, saving)
 
 # Services that serve the probe when set for legacy clients, and how many fetches in a row
 # each gets per certificate. Those of the second group write their ServerHello on its own and
@@ -17,7 +18,8 @@ from tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROP
 ANSWER_AT_ONCE = (("exim4 SMTPS", 5), ("lighttpd mod_nss", 5))
 SERVER_HELLO_ALONE = (("slapd LDAPS", 20), ("lighttpd mod_mbedtls", 20))
 # A server with small TLS buffers splits the Certificate message across records.
-SMALL_RECORDS = (("small-record server", 20),)
+SMALL_RECORD_SERVER = "small-record server"
+SMALL_RECORDS = ((SMALL_RECORD_SERVER, 20),)
 # (service, legacy settings?) that answer the probe with an alert or a close.
 REFUSING = (("exim4 SMTPS", False), ("lighttpd mod_nss", False), ("slapd LDAPS", False),
             ("lighttpd mod_mbedtls", False),
@@ -25,17 +27,16 @@ REFUSING = (("exim4 SMTPS", False), ("lighttpd mod_nss", False), ("slapd LDAPS",
             ("nginx", True), ("nginx", False),
             # Closes on a ClientHello without an extensions block, before any answer.
             ("lighttpd mod_gnutls", True), ("lighttpd mod_gnutls", False))
-# A refusal is an alert or a close, at once; the fetcher's own time-out is five seconds.
-REFUSAL_SECONDS = 1.0
 
 
 class TlsServices(unittest.TestCase):
+    image = TARNWICK
     program = None
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
-        cls.served = tls_services.make_certificates(cls.folder.name)
+        cls.served = make_chain(cls.folder.name)
 
     @classmethod
     def tearDownClass(cls):
@@ -43,7 +44,9 @@ class TlsServices(unittest.TestCase):
 
     def running(self, service, served, legacy):
         folder = tempfile.mkdtemp(prefix=service.replace(" ", "_") + "_", dir=self.folder.name)
-        return tls_services.running(service, folder, served, legacy)
+        start = (tls_services.small_record_server(self.small_record_server)
+                 if service == SMALL_RECORD_SERVER else None)
+        return tls_services.running(service, folder, served, legacy, start)
 
     def fetch(self, port, out):
         return self.program.run(["127.0.0.1", str(port), out], timeout=60)
@@ -65,7 +68,7 @@ class TlsServices(unittest.TestCase):
                                 with open(out, "rb") as f:
                                     saved = f.read()
                                 os.remove(out)
-                            if result.stdout != expected or saved != served.leaf_der:
+                            if result.stdout != expected or saved != served.der:
                                 ending = (result.stdout.strip().splitlines() or ["nothing"])[-1]
                                 ending += (", no file" if saved is None
                                            else ", a file of %d bytes" % len(saved))
@@ -95,9 +98,9 @@ class TlsServices(unittest.TestCase):
                 self.assertEqual(result.stdout,
                                  START + connecting("127.0.0.1", server.port) + CONNECTED
                                  + IMPROPER)
-                self.assertLess(result.seconds, REFUSAL_SECONDS)
+                self.assertLess(result.seconds, self.program.bound(REFUSAL))
                 self.assertFalse(os.path.exists(out))
 
 
 if __name__ == "__main__":
-    programs.main([TlsServices])
+    runner.main([TlsServices], paths=["small_record_server"])

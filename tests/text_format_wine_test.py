@@ -4,7 +4,8 @@ written after the zero and nothing at all into a buffer of size 0."""
 
 import unittest
 
-import programs
+from support import runner
+from support.builds import TEXT_FORMAT_CHECK
 
 BUFFER_SIZE = 8
 DIGITS = "0123456789"
@@ -20,6 +21,7 @@ def expected_buffer(size, length):
 
 
 class BoundedFormatting(unittest.TestCase):
+    image = TEXT_FORMAT_CHECK
     program = None
 
     def test_every_length_around_the_buffer_size(self):
@@ -32,4 +34,4 @@ class BoundedFormatting(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    programs.main([BoundedFormatting])
+    runner.main([BoundedFormatting])

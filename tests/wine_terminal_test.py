@@ -1,7 +1,7 @@
 """Both Windows images under Wine on a real pseudo-terminal: the colours that the console
 shows, and the launch guard's key press.
 
-    wine_terminal_test.py --tarnwick PATH32 PATH64 --brellow PATH32 PATH64 --prefix DIR
+    wine_terminal_test.py --windows-builds DIR32 DIR64 --prefix DIR
 
 On a terminal Wine's console draws the screen itself and shows each text attribute as a
 terminal colour: bright white (15) as SGR 97, bright green (10) as 92, bright red (12) as 91.
@@ -9,13 +9,13 @@ It sends a colour only where it changes, expands tabs and wraps long lines, so t
 read back as characters, each in the colour in force where it was drawn. The colour left
 after exit is not checked here: Wine sends its closing reset after the program has ended."""
 
-import argparse
 import re
-import sys
 import unittest
 
-import programs
-from brellow_cli_test import NO_KEY, NO_VALUE, Registry
+from support import runner
+from support.builds import BRELLOW, TARNWICK
+from support.loopback import free_port
+from support.wine_registry import NO_KEY, NO_VALUE, Registry
 
 WHITE, GREEN, RED = 97, 92, 91
 SEQUENCE = re.compile(r"\x1b\[([0-9;?]*)([A-Za-z])")
@@ -59,12 +59,11 @@ class Screen:
 
 class Terminal(unittest.TestCase):
     """One program on a terminal of its own under Wine."""
-    path = None
-    prefix = None
+    program = None
 
     def run_on_terminal(self, args, prompt="$P$G", key=None, wait_for=None):
-        program = programs.Program(self.path, wine_prefix=self.prefix)
-        raw, returncode = program.run_on_terminal(args, prompt, key, wait_for, (ROWS, COLUMNS))
+        raw, returncode = self.program.run_on_terminal(args, prompt, key, wait_for,
+                                                       (ROWS, COLUMNS))
         return Screen(raw, returncode)
 
     def assertColours(self, screen, expected):
@@ -86,6 +85,8 @@ class Terminal(unittest.TestCase):
 
 
 class TarnwickCli(Terminal):
+    image = TARNWICK
+
     def test_banner_usage_and_advertisement(self):
         screen = self.run_on_terminal(["-h"])
         self.assertColours(screen, [
@@ -101,7 +102,7 @@ class TarnwickCli(Terminal):
         self.assertNotIn("This is a console application", screen.text)
 
     def test_progress_in_green_and_a_refused_connection_in_red(self):
-        port = programs.free_port()
+        port = free_port()
         screen = self.run_on_terminal(["127.0.0.1", str(port), "C:\\never.cer"])
         self.assertColours(screen, [
             ("Tarnwick v2.0 by Quennet", WHITE),
@@ -122,6 +123,8 @@ class TarnwickCli(Terminal):
 
 
 class BrellowCli(Terminal):
+    image = BRELLOW
+
     def test_banner_and_usage(self):
         screen = self.run_on_terminal([])
         self.assertColours(screen, [
@@ -142,7 +145,7 @@ class BrellowCli(Terminal):
              RED)])
 
     def test_status_progress_in_green_and_a_missing_key_in_red(self):
-        registry = Registry(programs.Program(self.path, wine_prefix=self.prefix))
+        registry = Registry(self.program)
         for state, expected in (
                 (NO_VALUE, [("Brellow v1.5 by Quennet", WHITE),
                             ("[*] Checking for the current status of IPv6...", GREEN),
@@ -159,21 +162,5 @@ class BrellowCli(Terminal):
             "This is a console application. Kindly Run it from the CMD Prompt as Administrator!")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tarnwick", nargs=2, required=True)
-    parser.add_argument("--brellow", nargs=2, required=True)
-    parser.add_argument("--prefix", required=True)
-    options = parser.parse_args()
-    suite = unittest.TestSuite()
-    for case, images in ((TarnwickCli, options.tarnwick), (BrellowCli, options.brellow)):
-        case.path = programs.wine_image(*images, options.prefix)
-        case.prefix = options.prefix
-        print("image under test:", case.path, flush=True)
-        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
-    outcome = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    return 0 if outcome.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    runner.main([TarnwickCli, BrellowCli])

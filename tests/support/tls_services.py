@@ -1,8 +1,9 @@
 """Real TLS services from Debian's packages for the fetcher: each one started on 127.0.0.1 in
-a folder of its own with a configuration of its own, on a port picked by binding port 0, and
-stopped by its process id. Each service comes in two configurations: legacy (TLS 1.0 and the
-old RSA suites allowed, the way such services are still run for old clients) and the
-package's own defaults."""
+a folder of its own with a configuration of its own, as a loopback.ServerProcess (a free
+port, stopped by its process id). Each service comes in two configurations: legacy (TLS 1.0
+and the old RSA suites allowed, the way such services are still run for old clients) and
+the package's own defaults. What a service serves is a Certificate of
+certificates.make_chain."""
 
 import base64
 import contextlib
@@ -11,9 +12,9 @@ import os
 import pwd
 import subprocess
 
-import tls_peers
+from support.loopback import ServerProcess
+from support.tls_peers import LEGACY_PRIORITY
 
-LEGACY_PRIORITY = tls_peers.LEGACY_PRIORITY
 # The one legacy choice that lighttpd's NSS, mbed TLS and GnuTLS modules all take in their
 # OpenSSL-style cipher string (the last two know no RC4-SHA or DES-CBC-SHA by name): the 3DES
 # suites beside their modern ones.
@@ -21,57 +22,6 @@ LEGACY_CIPHERS = "3DES:HIGH"
 # Every old suite by OpenSSL's own names, at its lowest security level; Debian's OpenSSL is
 # built without any of them, and "ALL" keeps the list from being refused as empty.
 OPENSSL_LEGACY_CIPHERS = "ALL:RC4:3DES:DES:EXPORT:@SECLEVEL=0"
-
-
-def _openssl(*args):
-    subprocess.run(["openssl"] + list(args), check=True, capture_output=True)
-
-
-def _der(pem):
-    return subprocess.run(["openssl", "x509", "-in", pem, "-outform", "der"], check=True,
-                          capture_output=True).stdout
-
-
-class Served:
-    """What a service is given: its certificate chain (leaf first) and key as PEM files, and
-    the leaf in DER, which is all the fetcher is to save."""
-
-    def __init__(self, chain, key, leaf_der):
-        self.chain = chain
-        self.key = key
-        self.leaf_der = leaf_der
-
-
-def make_certificates(folder):
-    """RSA 2048 throughout: a root, an intermediate and two leaves that the intermediate
-    signed, a plain one and one with 300 subject-alternative names (about 7 KB, so that its
-    answer takes several segments on a real network). Returns {"chain": Served,
-    "large leaf": Served}; each chain is the leaf and the intermediate, as servers send it."""
-    path = lambda name: os.path.join(folder, name)
-    ca = ["-addext", "basicConstraints=critical,CA:TRUE",
-          "-addext", "keyUsage=critical,keyCertSign,cRLSign"]
-    _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("root.key"),
-             "-out", path("root.pem"), "-days", "30", "-subj", "/CN=Tarnwick test root", *ca)
-    _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("inter.key"),
-             "-out", path("inter.pem"), "-days", "30", "-subj", "/CN=Tarnwick test intermediate",
-             "-CA", path("root.pem"), "-CAkey", path("root.key"), *ca)
-    leaf = ["-days", "30", "-subj", "/CN=localhost", "-CA", path("inter.pem"),
-            "-CAkey", path("inter.key"), "-addext", "basicConstraints=CA:FALSE"]
-    _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("leaf.key"),
-             "-out", path("leaf.pem"), *leaf,
-             "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1")
-    names = ",".join("DNS:host%03d.loopback.test" % i for i in range(300))
-    _openssl("req", "-x509", "-new", "-key", path("leaf.key"), "-out", path("large.pem"), *leaf,
-             "-addext", "subjectAltName=" + names)
-    with open(path("inter.pem"), "rb") as f:
-        intermediate = f.read()
-    served = {}
-    for name, leaf_pem in (("chain", "leaf.pem"), ("large leaf", "large.pem")):
-        chain = path(leaf_pem.replace(".pem", "_chain.pem"))
-        with open(path(leaf_pem), "rb") as f, open(chain, "wb") as out:
-            out.write(f.read() + intermediate)
-        served[name] = Served(chain, path("leaf.key"), _der(path(leaf_pem)))
-    return served
 
 
 def _write(folder, name, text):
@@ -97,7 +47,7 @@ local_interfaces = 127.0.0.1
 daemon_smtp_ports = {port}
 tls_on_connect_ports = {port}
 tls_advertise_hosts = *
-tls_certificate = {served.chain}
+tls_certificate = {served.pem}
 tls_privatekey = {served.key}
 {ciphers}exim_user = {user}
 exim_group = {group}
@@ -121,7 +71,7 @@ server.port = {port}
 server.errorlog = "{folder}/error.log"
 server.pid-file = "{folder}/lighttpd.pid"
 ssl.engine = "enable"
-ssl.pemfile = "{served.chain}"
+ssl.pemfile = "{served.pem}"
 ssl.privkey = "{served.key}"
 {settings}
 """)
@@ -147,7 +97,7 @@ def slapd_ldaps(folder, port, served, legacy):
     config = _write(folder, "slapd.conf", f"""\
 pidfile {folder}/slapd.pid
 argsfile {folder}/slapd.args
-TLSCertificateFile {served.chain}
+TLSCertificateFile {served.pem}
 TLSCertificateKeyFile {served.key}
 {ciphers}""")
     return ["slapd", "-f", config, "-h", "ldaps://127.0.0.1:%d/" % port, "-d", "0"]
@@ -175,7 +125,7 @@ http {{
   server {{
     listen 127.0.0.1:{port} ssl;
     root {folder}/www;
-    ssl_certificate {served.chain};
+    ssl_certificate {served.pem};
     ssl_certificate_key {served.key};
     {tls}
   }}
@@ -194,21 +144,24 @@ def _pem_blocks_as_der(pem_path):
     return blocks
 
 
-def small_record_server(folder, port, served, legacy):
-    """The project's own test server on BearSSL, whose 1024-byte output buffer splits the
-    Certificate message across records of at most 512 bytes; it always allows TLS 1.0."""
-    key = os.path.join(folder, "key.der")
-    _openssl("rsa", "-in", served.key, "-outform", "der", "-out", key)
-    chain = []
-    for i, der in enumerate(_pem_blocks_as_der(served.chain)):
-        chain.append(os.path.join(folder, "chain%d.der" % i))
-        with open(chain[-1], "wb") as f:
-            f.write(der)
-    return [os.environ["SMALL_RECORD_TLS_SERVER"], str(port), key] + chain
+def small_record_server(program):
+    """The tests' own server on BearSSL (tests/small_record_tls_server.cpp, built at program),
+    whose 1024-byte output buffer splits the Certificate message across records of at most 512
+    bytes; it always allows TLS 1.0. Returns a start function for running()."""
+    def start(folder, port, served, legacy):
+        key = os.path.join(folder, "key.der")
+        subprocess.run(["openssl", "rsa", "-in", served.key, "-outform", "der", "-out", key],
+                       check=True, capture_output=True)
+        chain = []
+        for i, der in enumerate(_pem_blocks_as_der(served.pem)):
+            chain.append(os.path.join(folder, "chain%d.der" % i))
+            with open(chain[-1], "wb") as f:
+                f.write(der)
+        return [program, str(port), key] + chain
+    return start
 
 
 SERVICES = {
-    "small-record server": small_record_server,
     "exim4 SMTPS": exim_smtps,
     "lighttpd mod_nss": lighttpd_nss,
     "lighttpd mod_mbedtls": lighttpd_mbedtls,
@@ -219,10 +172,12 @@ SERVICES = {
 
 
 @contextlib.contextmanager
-def running(service, folder, served, legacy):
-    """The service started in folder and accepting; stopped on leaving."""
+def running(service, folder, served, legacy, start=None):
+    """The service started in folder and accepting; stopped on leaving. start, when given,
+    makes the service's command instead of its entry in SERVICES."""
     log = os.path.join(folder, "output.log")
-    server = tls_peers.Server(lambda port: SERVICES[service](folder, port, served, legacy), log)
+    start = start or SERVICES[service]
+    server = ServerProcess(lambda port: start(folder, port, served, legacy), log)
     try:
         server.__enter__()
     except RuntimeError as failure:

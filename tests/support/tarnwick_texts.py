@@ -1,4 +1,12 @@
-"""What TarnwickCli prints, piece by piece, for comparing whole outputs."""
+"""What TarnwickCli prints, piece by piece, for comparing whole outputs, and how soon."""
+
+# The fetcher's own time bounds, in seconds: its time-out, the grace for its worker to end
+# after it, and a refusal, judged at once. A bound on a run of the program adds what starting
+# it costs (Program.bound) and SLACK, what a loaded two-core machine adds to the program's
+# own time; a time-out cannot end before its time, whatever the start costs.
+TIME_OUT, GRACE, REFUSAL = 5.0, 0.5, 1.0
+SLACK = 1.0
+TIME_OUT_EARLIEST = 4.5
 
 RULE = "\n\n" + "*" * 64
 BANNER = (RULE + "\n\n    Tarnwick v2.0 by Quennet" + "\n\n    http://www.quennet.example/tarnwick"

@@ -1,10 +1,14 @@
-"""Scripted TCP servers on 127.0.0.1 for the fetcher's program tests."""
+"""TCP servers in the test's own process on 127.0.0.1, for the fetcher: one that plays a
+script of bytes, and one whose connections are never accepted. The probe that the fetcher
+sends and the answers that a TLS server would give are built here too."""
 
 import select
 import socket
 import struct
 import threading
 import time
+
+from support.loopback import HOST, listening_socket
 
 PROBE = bytes.fromhex(
     "16 03 01 00 41 01 00 00 3D 03 01 00 00 00 00 00"
@@ -49,9 +53,7 @@ class ScriptedServer:
         self.hold = hold
         self.read_probe = read_probe
         self.probe = b""
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(1)
+        self.listener = listening_socket(1)
         self.port = self.listener.getsockname()[1]
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self._serve, daemon=True)
@@ -86,7 +88,10 @@ class ScriptedServer:
             for i, chunk in enumerate(self.script):
                 if i:
                     time.sleep(self.pause)
-                conn.sendall(chunk)
+                try:
+                    conn.sendall(chunk)
+                except OSError:  # the client has gone: the rest of the script has no reader
+                    return
             if self.hold:
                 # Until the client closes its side (or the test ends).
                 while self._wait_readable(conn, 60):
@@ -101,9 +106,7 @@ class UnansweredListener:
     """A listener whose accept queue is full, so that new connection attempts go unanswered."""
 
     def __init__(self):
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(0)
+        self.listener = listening_socket(0)
         self.port = self.listener.getsockname()[1]
         self.fillers = []
 
@@ -111,7 +114,7 @@ class UnansweredListener:
         for _ in range(16):
             filler = socket.socket()
             filler.setblocking(False)
-            filler.connect_ex(("127.0.0.1", self.port))
+            filler.connect_ex((HOST, self.port))
             self.fillers.append(filler)
             if not select.select([], [filler], [], 0.5)[1]:
                 return self  # this one's SYN was dropped: the queue is full
