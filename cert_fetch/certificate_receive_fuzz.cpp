@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::sort(streamed.cuts.begin(), streamed.cuts.end());
   streamed.cuts.erase(std::unique(streamed.cuts.begin(), streamed.cuts.end()),
                       streamed.cuts.end());
-  CheckStreamedFetch(streamed, capacity);
-  uint32_t state = SeedOf(data, size);
-  CheckReframedFetch(streamed.bytes, capacity, state);
+  const Outcome expected = CheckStreamedFetch(streamed, capacity);
+  CheckReframedFetch(streamed.bytes, capacity, SeedOf(data, size),
+                     end == ServerCloses ? expected
+                                         : ExpectedOutcome(streamed.bytes, ServerCloses, capacity));
   return 0;
 }

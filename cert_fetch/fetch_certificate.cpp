@@ -14,9 +14,9 @@ const char IncompleteCertificateMessage[] =
 namespace {
 
 // Receives into the rest of the answer's buffer until the certificate found in it is whole,
-// reading the answer again after every receive: the certificate may span records, and a
-// record of another type among them refuses the answer. One deadline covers all the receives,
-// so a server that trickles cannot stretch the run.
+// reading on in it after every receive: the certificate may span records, and a record of
+// another type among them refuses the answer. One deadline covers all the receives, so a
+// server that trickles cannot stretch the run.
 FetchStatus CompleteCertificate(NetSocket sock, unsigned char* answer, int32_t* count,
                                 uint32_t capacity, int limitMs, AnswerReading* reading) {
   const uint32_t began = MonotonicMilliseconds();
@@ -30,8 +30,7 @@ FetchStatus CompleteCertificate(NetSocket sock, unsigned char* answer, int32_t* 
     if (got == 0) return CertificateIncomplete;  // closed, or the deadline passed
     *count += got;
     answer[*count] = 0;
-    // What was read before is read again the same way: bytes only ever come after it.
-    *reading = ReadAnswer(answer, *count, capacity, false);
+    *reading = ReadOnInCertificate(answer, *count, *reading);
   }
   return reading->verdict == CertificateFound ? Success : reading->failure;
 }

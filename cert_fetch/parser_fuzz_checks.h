@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sanitizer/asan_interface.h>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,29 @@ inline void Require(bool holds, const char* what) {
 }
 
 const unsigned char Untouched = 0xEE;
+// The largest capacity a target passes, a 16-bit one.
+const size_t LargestCapacity = 65535;
+
+// Poisons the bytes from begin to end for as long as it lives, so that the sanitizer catches
+// any access to them.
+class PoisonedBefore {
+ public:
+  PoisonedBefore(unsigned char* begin, unsigned char* end) : begin_(begin), length_(end - begin) {
+    ASAN_POISON_MEMORY_REGION(begin_, length_);
+  }
+  ~PoisonedBefore() { ASAN_UNPOISON_MEMORY_REGION(begin_, length_); }
+  PoisonedBefore(const PoisonedBefore&) = delete;
+  PoisonedBefore& operator=(const PoisonedBefore&) = delete;
+
+ private:
+  unsigned char* begin_;
+  size_t length_;
+};
 
 // Whether length bytes from bytes on are all still Untouched: one comparison with a pattern,
 // since a loop per byte would cost the fuzzer most of its time in coverage hooks.
 inline bool LeftUntouched(const unsigned char* bytes, size_t length) {
-  static const std::vector<unsigned char> pattern(65536, Untouched);
+  static const std::vector<unsigned char> pattern(LargestCapacity, Untouched);
   Require(length <= pattern.size(), "the pattern covers every buffer checked");
   return length == 0 || memcmp(bytes, pattern.data(), length) == 0;
 }
@@ -155,10 +174,11 @@ inline Outcome ExpectedOutcome(const std::string& bytes, StreamEnd end, uint32_t
   return {Incomplete, ""};
 }
 
-inline std::vector<std::string> Pieces(const StreamedAnswer& streamed) {
+inline std::vector<std::string> Pieces(const StreamedAnswer& streamed, bool inOnePiece) {
   std::vector<std::string> pieces;
   size_t from = 0;
-  for (size_t cut : streamed.cuts) {
+  static const std::vector<size_t> none;
+  for (size_t cut : inOnePiece ? none : streamed.cuts) {
     pieces.push_back(streamed.bytes.substr(from, cut - from));
     from = cut;
   }
@@ -171,20 +191,34 @@ inline bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The worker's part and the rest, on this thread over the stand-in network.
-inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity) {
+inline Outcome RunFetchOn(const StreamedAnswer& streamed, uint32_t capacity, bool inOnePiece);
+
+// The worker's part and the rest, on this thread over the stand-in network. The stand-ins'
+// records are emptied before it returns: memory still held when an input ends makes libFuzzer
+// run the input again to look for a leak.
+inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity, bool inOnePiece) {
+  const Outcome outcome = RunFetchOn(streamed, capacity, inOnePiece);
+  ResetFakeNetwork();
+  ResetRecordingConsole();
+  return outcome;
+}
+
+inline Outcome RunFetchOn(const StreamedAnswer& streamed, uint32_t capacity, bool inOnePiece) {
   StandInCalls calls(FakeNetworkCalls);
   ResetRecordingConsole();
   ResetFakeNetwork();
-  Network.receives = Pieces(streamed);
-  // On the heap and exactly as large as the product's, so a read past them is caught; made once
-  // and marked afresh for every run, since the sanitizers' allocator is slow.
+  Network.receives = Pieces(streamed, inOnePiece);
+  // Both buffers are made once, on the heap, and marked afresh for every run, since the
+  // sanitizers' allocator is slow. The receive buffer is exactly as large as the product's; the
+  // certificate's capacity is the end of the largest one, the bytes before it poisoned, so that
+  // a read or write past either end of either buffer is caught.
   static std::vector<unsigned char> buffer(ReceiveBufferSize);
-  static std::vector<unsigned char> certificate;
-  certificate.resize(capacity == 0 ? 1 : capacity);
-  certificate.shrink_to_fit();
+  static std::vector<unsigned char> certificateArea(LargestCapacity);
   memset(buffer.data(), Untouched, buffer.size());
-  memset(certificate.data(), Untouched, certificate.size());
+  const size_t room = capacity == 0 ? 1 : capacity;
+  unsigned char* const certificate = certificateArea.data() + certificateArea.size() - room;
+  memset(certificate, Untouched, room);
+  PoisonedBefore poisoned(certificateArea.data(), certificate);
   ConnectionJob job = {5, "127.0.0.1", 443, buffer.data(), ReceiveBufferSize, Success};
   ConnectionWorker(&job);
   uint32_t size = capacity;
@@ -192,7 +226,7 @@ inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity) {
   if (status == Success) {
     Require(job.length >= 90 && job.length <= 9999, "the worker hands on 90 to 9999 bytes");
     Require(buffer[job.length] == 0, "a zero byte follows the data");
-    status = ExtractCertificate(5, buffer.data(), job.length, certificate.data(), size,
+    status = ExtractCertificate(5, buffer.data(), job.length, certificate, size,
                                 ProgramTimeLimits.completionMs);
   }
   Require(Network.closes.load() == 0, "the socket is left to the fetch to close");
@@ -200,15 +234,15 @@ inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity) {
     Require(Network.receiveLimits[i] <= Network.receiveLimits[i - 1], "receives fill on");
   if (status != Success) {
     Require(size == capacity, "a failure keeps the size");
-    Require(LeftUntouched(certificate.data(), capacity), "a failure leaves the buffer alone");
+    Require(LeftUntouched(certificate, capacity), "a failure leaves the buffer alone");
   }
   switch (status) {
     case Success:
-      Require(LeftUntouched(certificate.data() + size, capacity - size),
+      Require(LeftUntouched(certificate + size, capacity - size),
               "nothing is written past the certificate");
       Require(EndsWith(Console.text, "\n\t Successfully downloaded the SSL Certificate"),
               "success is reported");
-      return {Saved, std::string(reinterpret_cast<char*>(certificate.data()), size)};
+      return {Saved, std::string(reinterpret_cast<char*>(certificate), size)};
     case ResponseTooShort:
     case NotServerHello:
     case BadLayout:
@@ -229,17 +263,17 @@ inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity) {
   }
 }
 
-// The answer in one piece and cut where the input says give the outcome the bytes call for.
-inline void CheckStreamedFetch(const StreamedAnswer& streamed, uint32_t capacity) {
+// The answer in one piece and cut where the input says give the outcome the bytes call for,
+// which is returned.
+inline Outcome CheckStreamedFetch(const StreamedAnswer& streamed, uint32_t capacity) {
   const Outcome expected = ExpectedOutcome(streamed.bytes, streamed.end, capacity);
-  StreamedAnswer whole = streamed;
-  whole.cuts.clear();
-  const Outcome inOnePiece = RunFetchOf(whole, capacity);
+  const Outcome inOnePiece = RunFetchOf(streamed, capacity, true);
   Require(inOnePiece.kind == expected.kind, "in one piece: the outcome the bytes call for");
   Require(inOnePiece.certificate == expected.certificate, "in one piece: the certificate as sent");
-  const Outcome cut = RunFetchOf(streamed, capacity);
+  const Outcome cut = RunFetchOf(streamed, capacity, false);
   Require(cut.kind == expected.kind, "cut into pieces: the same outcome");
   Require(cut.certificate == expected.certificate, "cut into pieces: the same certificate");
+  return expected;
 }
 
 // A seed for the choices below, from the input's bytes, eight at a time so that the coverage
@@ -299,9 +333,10 @@ inline std::string Reframed(const std::string& answer, uint32_t* state, size_t* 
 
 // An answer whose certificate is saved gives the same certificate framed in other records,
 // wherever they and TCP cut it, as long as it still ends within what the buffer takes (fewer
-// records can also make an answer too short to read).
-inline void CheckReframedFetch(const std::string& answer, uint32_t capacity, uint32_t state) {
-  const Outcome original = ExpectedOutcome(answer, ServerCloses, capacity);
+// records can also make an answer too short to read). original is what the answer, ended by
+// the server's close, calls for.
+inline void CheckReframedFetch(const std::string& answer, uint32_t capacity, uint32_t state,
+                               const Outcome& original) {
   if (original.kind != Saved) return;
   // The last byte that the verdict rests on: the certificate's, or its length's when empty.
   const FramedMessages messages = FrameMessages(answer, answer.size());
@@ -316,7 +351,7 @@ inline void CheckReframedFetch(const std::string& answer, uint32_t capacity, uin
   if (reach < 9999 && reframed.bytes.size() >= 90)
     Require(expected.kind == Saved && expected.certificate == original.certificate,
             "re-framed: the bytes call for the same certificate");
-  const Outcome got = RunFetchOf(reframed, capacity);
+  const Outcome got = RunFetchOf(reframed, capacity, false);
   Require(got.kind == expected.kind, "re-framed: the outcome the bytes call for");
   Require(got.certificate == expected.certificate, "re-framed: the certificate as sent");
 }

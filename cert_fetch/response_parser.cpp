@@ -22,7 +22,20 @@ uint32_t Length24(const unsigned char* bytes) {
 }
 
 AnswerReading Verdict(AnswerVerdict verdict, FetchStatus failure) {
-  return {verdict, failure, 0, 0, 0};
+  return {verdict, failure, 0, 0, 0, 0, 0};
+}
+
+// Walks on through the certificate's bytes that have arrived; only those count.
+AnswerReading WalkCertificate(HandshakeStream& messages, AnswerReading reading) {
+  messages.zeroPastEnd = false;
+  uint32_t taken = 0;
+  const StreamStep step = TakeHandshakeBytes(messages, reading.length - reading.held, nullptr,
+                                             &taken);
+  if (step == OtherRecord) return Verdict(AnswerRejected, BadLayout);
+  reading.held += taken;
+  reading.walkedTo = messages.next;
+  reading.recordEnd = messages.payloadEnd;
+  return reading;
 }
 
 // A step that ran out of bytes waits for more while they may come; one that met a record of
@@ -58,13 +71,14 @@ AnswerReading ReadAnswer(const unsigned char* answer, int32_t count, uint32_t ca
   const uint32_t length = Length24(header + FirstLengthAt);
   if (length > capacity) return Verdict(AnswerRejected, BufferTooSmall);
 
-  // Only the bytes that arrived count towards the certificate.
-  messages.zeroPastEnd = false;
-  uint32_t held = 0;
-  step = TakeHandshakeBytes(messages, length, nullptr, &held);
-  if (step == OtherRecord) return Verdict(AnswerRejected, BadLayout);
   const uint32_t start = MessageHeaderLength + helloLength + CertificateHeaderLength;
-  return {CertificateFound, Success, start, length, held};
+  return WalkCertificate(messages, {CertificateFound, Success, start, length, 0, 0, 0});
+}
+
+AnswerReading ReadOnInCertificate(const unsigned char* answer, int32_t count,
+                                  const AnswerReading& reading) {
+  HandshakeStream messages = {answer, count, false, reading.walkedTo, reading.recordEnd};
+  return WalkCertificate(messages, reading);
 }
 
 void CopyCertificate(const unsigned char* answer, int32_t count, const AnswerReading& reading,

@@ -21,6 +21,10 @@ struct AnswerReading {
   uint32_t start;
   uint32_t length;
   uint32_t held;
+  // Where the walk through the certificate's records stopped: the answer's position of its
+  // next byte, and where that byte's record ends.
+  int32_t walkedTo;
+  int32_t recordEnd;
 };
 
 // answer holds the count bytes received so far; nothing past them is read. While moreMayCome,
@@ -31,6 +35,11 @@ struct AnswerReading {
 // rejects the answer, whether or not more may come.
 AnswerReading ReadAnswer(const unsigned char* answer, int32_t count, uint32_t capacity,
                          bool moreMayCome);
+
+// The reading of a certificate that ReadAnswer found, once more bytes have come after the count
+// it read: the same as ReadAnswer on all count bytes, without walking again what it walked.
+AnswerReading ReadOnInCertificate(const unsigned char* answer, int32_t count,
+                                  const AnswerReading& reading);
 
 // Copies a whole certificate that ReadAnswer found in these bytes, without the record headers
 // that may sit among them.

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              {}};
   uint32_t state = SeedOf(data, size);
   streamed.cuts = DrawCuts(size, &state);
-  CheckStreamedFetch(streamed, 20000);
-  CheckReframedFetch(streamed.bytes, 20000, state);
+  const Outcome expected = CheckStreamedFetch(streamed, 20000);
+  CheckReframedFetch(streamed.bytes, 20000, state, expected);
   return 0;
 }

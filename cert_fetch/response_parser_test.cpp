@@ -241,4 +241,37 @@ TEST(ResponseParser, StreamedAnswerIsJudgedAsSoonAsItsBytesDecideIt) {
   }
 }
 
+// Reading on in a certificate as bytes come gives what reading the whole answer again gives.
+TEST(ResponseParser, ReadingOnInACertificateMatchesReadingItAllAgain) {
+  const std::string cert = CertificateBytes(1310);
+  const std::string hand = HandshakeMessages(TlsAnswer({70, true, 0x0B, 1310}, cert));
+  const std::string alert("\x15\x03\x01\x00\x02\x02\x28", 7);
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"records of 16 bytes", Reframed(TlsAnswer({70, true, 0x0B, 1310}, cert), {16})},
+      {"records of one byte", Reframed(TlsAnswer({70, true, 0x0B, 1310}, cert), {1})},
+      {"alert inside the certificate",
+       HandshakeRecord(hand.substr(0, 684)) + alert + HandshakeRecord(hand.substr(684))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Where the worker hands on: the first prefix that is judged.
+    size_t judged = 0;
+    while (Read(c.answer.substr(0, judged), true).verdict == MoreBytesNeeded) ++judged;
+    AnswerReading reading = Read(c.answer.substr(0, judged), false);
+    for (size_t length = judged + 1; length <= c.answer.size(); length += 3) {
+      const std::string prefix = c.answer.substr(0, length);
+      const AnswerReading again = Read(prefix, false);
+      if (reading.verdict == CertificateFound)
+        reading = ReadOnInCertificate(reinterpret_cast<const unsigned char*>(prefix.data()),
+                                      static_cast<int32_t>(length), reading);
+      ASSERT_EQ(reading.verdict, again.verdict) << length;
+      ASSERT_EQ(reading.failure, again.failure) << length;
+      ASSERT_EQ(reading.held, again.held) << length;
+    }
+  }
+}
+
 }  // namespace
