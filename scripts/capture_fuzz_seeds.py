@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the fuzzers' seed corpora afresh: real answers of gnutls-serv on loopback to the
-fetcher's probe, and a few hand-made inputs for every target.
+"""Writes the fuzzers' seed corpora afresh: real answers to the fetcher's probe on loopback,
+of gnutls-serv and of the tests' small-record server (build the native preset first), and a
+few hand-made inputs for every target.
 
     PYTHONPATH=tests scripts/capture_fuzz_seeds.py
 
@@ -15,14 +16,16 @@ import sys
 import tempfile
 import time
 
-from support.certificates import make_certificate
+from support.certificates import make_certificate, make_chain
 from support.scripted_servers import PROBE, tls_answer
 from support.tls_peers import LEGACY_PRIORITY, gnutls
+from support.tls_services import running, small_record_server
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 FETCH_CORPUS = os.path.join(ROOT, "cert_fetch", "fuzz_corpus")
 SWITCH_CORPUS = os.path.join(ROOT, "ipv6_switch", "fuzz_corpus")
+SMALL_RECORD_SERVER = os.path.join(ROOT, "build", "native", "tests", "small_record_tls_server")
 CAPACITY = 20000  # what the fetcher's run passes
 
 
@@ -47,6 +50,18 @@ def gnutls_answer(folder, priority, key_bits):
     certificate = make_certificate(folder, key_bits=key_bits)
     with gnutls(certificate, os.path.join(folder, "server.log"), priority) as server:
         # The server's first accept came from the readiness check; give it a moment.
+        time.sleep(0.2)
+        return capture(server.port)
+
+
+def small_record_answer(folder):
+    """The answer of the tests' own small-record server (built by the native preset), whose
+    Certificate message spans records of at most 512 bytes."""
+    served = make_chain(folder)["chain"]
+    start = small_record_server(SMALL_RECORD_SERVER)
+    os.makedirs(os.path.join(folder, "server"))
+    with running("small-record server", os.path.join(folder, "server"), served, True,
+                 start) as server:
         time.sleep(0.2)
         return capture(server.port)
 
@@ -77,7 +92,10 @@ def main():
         legacy_big = gnutls_answer(folder, LEGACY_PRIORITY, 4096)
     with tempfile.TemporaryDirectory() as folder:
         refused = gnutls_answer(folder, "NORMAL:-VERS-TLS1.0", 2048)
+    with tempfile.TemporaryDirectory() as folder:
+        small_records = small_record_answer(folder)
     for name, answer in (("gnutls_legacy_rsa2048", legacy), ("gnutls_legacy_rsa4096", legacy_big),
+                         ("small_record_server", small_records),
                          ("gnutls_without_tls10", refused)):
         if not answer:
             sys.exit("gnutls-serv sent nothing for " + name)
@@ -98,6 +116,7 @@ def main():
     write(receive, "legacy_failing.bin", receive_seed(1, [88, 400], legacy[:700]))
     write(receive, "legacy_small_buffer.bin", receive_seed(0, [400], legacy, capacity=500))
     write(receive, "legacy_big_split.bin", receive_seed(0, [79, 1024, 1025, 3000], legacy_big))
+    write(receive, "small_record_server_split.bin", receive_seed(0, [79, 517, 1034], small_records))
     write(receive, "small_records_split.bin",
           receive_seed(0, [3, 100, 117, 1000], tls_answer(certificate, record_size=16)))
 
