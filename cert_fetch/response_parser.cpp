@@ -11,8 +11,8 @@ const uint32_t MessageHeaderLength = 4;
 // The largest ServerHello accepted: its end, counted in the answer as if the hello came in the
 // first record, may not pass 200.
 const uint32_t LongestHello = 191;
-// Behind the Certificate message's header: the list's 3-byte length, then the first
-// certificate's 3-byte length and its bytes.
+// Before the first certificate's bytes: the Certificate message's type and length, the list's
+// 3-byte length and the certificate's own 3-byte length.
 const uint32_t CertificateHeaderLength = 10;
 const uint32_t FirstLengthAt = 7;
 
