@@ -197,7 +197,7 @@ inline Outcome RunFetchOn(const StreamedAnswer& streamed, uint32_t capacity, boo
 // records are emptied before it returns: memory still held when an input ends makes libFuzzer
 // run the input again to look for a leak.
 inline Outcome RunFetchOf(const StreamedAnswer& streamed, uint32_t capacity, bool inOnePiece) {
-  const Outcome outcome = RunFetchOn(streamed, capacity, inOnePiece);
+  Outcome outcome = RunFetchOn(streamed, capacity, inOnePiece);
   ResetFakeNetwork();
   ResetRecordingConsole();
   return outcome;
@@ -266,7 +266,7 @@ inline Outcome RunFetchOn(const StreamedAnswer& streamed, uint32_t capacity, boo
 // The answer in one piece and cut where the input says give the outcome the bytes call for,
 // which is returned.
 inline Outcome CheckStreamedFetch(const StreamedAnswer& streamed, uint32_t capacity) {
-  const Outcome expected = ExpectedOutcome(streamed.bytes, streamed.end, capacity);
+  Outcome expected = ExpectedOutcome(streamed.bytes, streamed.end, capacity);
   const Outcome inOnePiece = RunFetchOf(streamed, capacity, true);
   Require(inOnePiece.kind == expected.kind, "in one piece: the outcome the bytes call for");
   Require(inOnePiece.certificate == expected.certificate, "in one piece: the certificate as sent");
