@@ -54,7 +54,8 @@ StreamStep TakeHandshakeBytes(HandshakeStream& stream, uint32_t length, unsigned
     if (chunk > length - done) chunk = length - done;
     if (out != nullptr) {
       const int32_t held = stream.next < stream.count ? stream.count - stream.next : 0;
-      const uint32_t real = chunk < static_cast<uint32_t>(held) ? chunk : static_cast<uint32_t>(held);
+      const uint32_t real =
+          chunk < static_cast<uint32_t>(held) ? chunk : static_cast<uint32_t>(held);
       if (real > 0) memcpy(out + done, stream.answer + stream.next, real);
       memset(out + done + real, 0, chunk - real);
     }

@@ -82,7 +82,8 @@ struct FramedMessages {
 
   // The answer's position of message byte k.
   size_t From(size_t k) const {
-    const size_t r = std::upper_bound(firstByte.begin(), firstByte.end(), k) - firstByte.begin() - 1;
+    const size_t r =
+        std::upper_bound(firstByte.begin(), firstByte.end(), k) - firstByte.begin() - 1;
     return payloadAt[r] + (k - firstByte[r]);
   }
 };
@@ -188,7 +189,8 @@ inline std::vector<std::string> Pieces(const StreamedAnswer& streamed, bool inOn
 }
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 inline Outcome RunFetchOn(const StreamedAnswer& streamed, uint32_t capacity, bool inOnePiece);
@@ -340,9 +342,10 @@ inline void CheckReframedFetch(const std::string& answer, uint32_t capacity, uin
   if (original.kind != Saved) return;
   // The last byte that the verdict rests on: the certificate's, or its length's when empty.
   const FramedMessages messages = FrameMessages(answer, answer.size());
-  const size_t helloLength = static_cast<size_t>(static_cast<unsigned char>(messages.bytes[1])) << 16 |
-                             static_cast<size_t>(static_cast<unsigned char>(messages.bytes[2])) << 8 |
-                             static_cast<unsigned char>(messages.bytes[3]);
+  auto byte = [&](size_t k) {
+    return static_cast<size_t>(static_cast<unsigned char>(messages.bytes[k]));
+  };
+  const size_t helloLength = byte(1) << 16 | byte(2) << 8 | byte(3);
   size_t reach = 4 + helloLength + 10 + original.certificate.size() - 1;
   if (original.certificate.empty()) reach = 4 + helloLength + 9;
   StreamedAnswer reframed = {Reframed(answer, &state, &reach), ServerCloses, {}};
