@@ -17,6 +17,7 @@
 #include "fetch_certificate.h"
 #include "recording_console.h"
 #include "stand_in_calls.h"
+#include "tls_answer.h"
 
 inline void Require(bool holds, const char* what) {
   if (holds) return;
@@ -151,9 +152,8 @@ inline Outcome ExpectedOutcome(const std::string& bytes, StreamEnd end, uint32_t
     const bool helloWhole = helloLength == 0 || read(4 + helloLength - 1, &type);
     const size_t message = 4 + helloLength;
     if (helloWhole && read(message, &type) && type == 0x0B) {
-      uint32_t skipped = 0;
-      if (read24(message + 1, &skipped) && read24(message + 4, &skipped) &&
-          read24(message + 7, &n)) {
+      // As for the hello, the message and list lengths are there when the certificate's is.
+      if (read24(message + 7, &n)) {
         start = message + 10;
         verdict = n > capacity ? TooSmall : Saved;
       }
@@ -309,15 +309,9 @@ inline std::vector<size_t> DrawCuts(size_t size, uint32_t* state) {
 // ones now and then), followed by whatever followed the answer's handshake records. *reach
 // becomes the new answer's position of the message byte at reach, or past its end when there
 // is no such byte.
-inline std::string Reframed(const std::string& answer, uint32_t* state, size_t* reach) {
-  std::string messages;
-  size_t at = 0;
-  while (at + 5 <= answer.size() && answer[at] == '\x16') {
-    const size_t length = static_cast<size_t>(static_cast<unsigned char>(answer[at + 3])) << 8 |
-                          static_cast<unsigned char>(answer[at + 4]);
-    messages.append(answer, at + 5, length);
-    at += 5 + length;
-  }
+inline std::string ReframedAtRandom(const std::string& answer, uint32_t* state, size_t* reach) {
+  std::string rest;
+  const std::string messages = HandshakeMessages(answer, &rest);
   std::string framed;
   const size_t wanted = *reach;
   *reach = SIZE_MAX;
@@ -325,12 +319,11 @@ inline std::string Reframed(const std::string& answer, uint32_t* state, size_t* 
     // Mostly small records, as a server with small buffers sends, some large ones.
     size = Draw(state, 8) == 0 ? Draw(state, 2000) : Draw(state, 40);
     size = std::min(size, messages.size() - done);
-    framed += std::string("\x16\x03\x01", 3) + static_cast<char>(size >> 8) +
-              static_cast<char>(size);
+    framed += HandshakeRecordHeader(static_cast<uint32_t>(size));
     if (wanted >= done && wanted < done + size) *reach = framed.size() + wanted - done;
     framed.append(messages, done, size);
   }
-  return at < answer.size() ? framed + answer.substr(at) : framed;
+  return framed + rest;
 }
 
 // An answer whose certificate is saved gives the same certificate framed in other records,
@@ -348,7 +341,7 @@ inline void CheckReframedFetch(const std::string& answer, uint32_t capacity, uin
   const size_t helloLength = byte(1) << 16 | byte(2) << 8 | byte(3);
   size_t reach = 4 + helloLength + 10 + original.certificate.size() - 1;
   if (original.certificate.empty()) reach = 4 + helloLength + 9;
-  StreamedAnswer reframed = {Reframed(answer, &state, &reach), ServerCloses, {}};
+  StreamedAnswer reframed = {ReframedAtRandom(answer, &state, &reach), ServerCloses, {}};
   reframed.cuts = DrawCuts(reframed.bytes.size(), &state);
   const Outcome expected = ExpectedOutcome(reframed.bytes, ServerCloses, capacity);
   if (reach < 9999 && reframed.bytes.size() >= 90)

@@ -15,11 +15,10 @@ class PlatformCallsGuard : public testing::EmptyTestEventListener {
   }
 };
 
-const bool GuardInstalled = [] {
+// Installed before the tests run, in every run of the unit tests' executable.
+[[maybe_unused]] const bool GuardInstalled = [] {
   testing::UnitTest::GetInstance()->listeners().Append(new PlatformCallsGuard);
   return true;
 }();
-
-TEST(PlatformCallsGuard, IsInstalled) { EXPECT_TRUE(GuardInstalled); }
 
 }  // namespace

@@ -12,11 +12,16 @@ inline std::string Bytes24(uint32_t value) {
   return {static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value)};
 }
 
+// The header of a handshake record whose length field says length.
+inline std::string HandshakeRecordHeader(uint32_t length) {
+  return std::string("\x16\x03\x01", 3) + static_cast<char>(length >> 8) +
+         static_cast<char>(length);
+}
+
 // A handshake record around payload; its length field is the payload's own unless given.
 inline std::string HandshakeRecord(const std::string& payload, long length = -1) {
-  const uint32_t written = length < 0 ? static_cast<uint32_t>(payload.size()) : length;
-  return std::string("\x16\x03\x01", 3) + static_cast<char>(written >> 8) +
-         static_cast<char>(written) + payload;
+  return HandshakeRecordHeader(length < 0 ? static_cast<uint32_t>(payload.size()) : length) +
+         payload;
 }
 
 struct AnswerShape {
@@ -44,7 +49,7 @@ inline std::string HandshakeMessages(const std::string& answer, std::string* res
   while (at + 5 <= answer.size() && answer[at] == '\x16') {
     const size_t length = static_cast<unsigned char>(answer[at + 3]) << 8 |
                           static_cast<unsigned char>(answer[at + 4]);
-    messages += answer.substr(at + 5, length);
+    messages.append(answer, at + 5, length);
     at += 5 + length;
   }
   if (rest != nullptr) *rest = at < answer.size() ? answer.substr(at) : "";
