@@ -2,15 +2,18 @@
 """Reads one built program image and holds it against what Windows XP SP3 needs to start it
 and what the program's resources have to be.
 
-    image_test.py PROGRAM IMAGE_LIST [-k PATTERN]
+    image_test.py PROGRAM IMAGE_LIST [--image-list-64 IMAGE_LIST_64] [-k PATTERN]
 
 IMAGE_LIST is the program_images.txt of the Windows build: one line per image that the
 build makes, program name and path. The other images on the list are read too, to tell
-their icons from this one's. Without a Windows build beside the native one it skips."""
+their icons from this one's. IMAGE_LIST_64, the 64-bit build's list, adds that build's image
+of the program to the checks of the security headers. Without a Windows build beside the
+native one it skips."""
 
 import os
 import re
 import struct
+import subprocess
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -60,6 +63,23 @@ ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
+# What a binary scanner reads in the headers of a hardened console image.
+HARDENED_BOTH = {"IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT",
+                 "IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE"}
+HARDENED = {
+    32: HARDENED_BOTH | {"IMAGE_DLLCHARACTERISTICS_NO_SEH"},
+    64: HARDENED_BOTH | {"IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA"},
+}
+# The stack protector's runtime, linked in: its report, and the system's random source that
+# draws the cookie when the program starts.
+STACK_SMASHING_REPORT = b"*** stack smashing detected ***"
+COOKIE_SOURCE = ("advapi32.dll", "CryptGenRandom")
+BASE_RELOCATION = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
+DISASSEMBLER_32 = "i686-w64-mingw32-objdump"
+# fs:[0] heads the thread's chain of exception registrations: code that reads or writes it
+# directly, or through a register that could hold 0, installs a handler on the stack.
+EXCEPTION_CHAIN = re.compile(r"%fs:(0x0\b|\()")
+
 
 def resource_entries(pe, type_id):
     """{id: [(language, bytes)]} of one resource type."""
@@ -106,6 +126,36 @@ def bitmap_shape(data):
     return width, height, bits
 
 
+def imported_names(pe):
+    """{(dll in lower case, function name)} of the import table."""
+    return {(dll.dll.decode("ascii").lower(), function.name.decode("ascii"))
+            for dll in pe.DIRECTORY_ENTRY_IMPORT for function in dll.imports if function.name}
+
+
+def security_findings(pe, bits):
+    """What a scanner would hold against the image: missing flags, a missing relocation
+    table, sections both writable and executable, or shared and writable."""
+    findings = []
+    flags = pe.OPTIONAL_HEADER.DllCharacteristics
+    for name in sorted(HARDENED[bits]):
+        if not flags & pefile.DLL_CHARACTERISTICS[name]:
+            findings.append("no " + name)
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[BASE_RELOCATION]
+    if pe.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED or relocations.Size == 0:
+        findings.append("no relocation table: the loader cannot move the image")
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode("ascii", "replace")
+        if section.IMAGE_SCN_MEM_WRITE and section.IMAGE_SCN_MEM_EXECUTE:
+            findings.append("section %s is writable and executable" % name)
+        if section.IMAGE_SCN_MEM_WRITE and section.IMAGE_SCN_MEM_SHARED:
+            findings.append("section %s is shared and writable" % name)
+    if pe.__data__.find(STACK_SMASHING_REPORT) < 0:
+        findings.append("no stack protector runtime")
+    if COOKIE_SOURCE not in imported_names(pe):
+        findings.append("no %s %s for the stack cookie" % COOKIE_SOURCE)
+    return findings
+
+
 def read_allowed_imports():
     allowed = set()
     dll = None
@@ -123,6 +173,7 @@ class ProgramImage(unittest.TestCase):
     program = None
     path = None
     others = {}  # program: path, the other images of the same build
+    path_64 = None  # the 64-bit build's image of the program, where there is one
 
     @classmethod
     def setUpClass(cls):
@@ -167,6 +218,20 @@ class ProgramImage(unittest.TestCase):
         self.assertEqual(unlisted, [], "imports not in %s: check that Windows XP SP3 exports "
                          "them, then add them there" % ALLOWED_IMPORTS)
         self.assertFalse(hasattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT"), "delayed imports")
+
+    def test_security_headers_of_a_hardened_image(self):
+        self.assertEqual(security_findings(self.pe, 32), [])
+        if self.path_64 is None:
+            self.skipTest("no 64-bit Windows build beside this one")
+        self.assertEqual(security_findings(pefile.PE(self.path_64), 64), [], self.path_64)
+
+    def test_no_exception_handler_installed_on_the_stack(self):
+        # The image says NO_SEH: Windows would refuse a handler that it registers anyway.
+        code = subprocess.run([DISASSEMBLER_32, "-d", self.path], capture_output=True,
+                              text=True, check=True).stdout
+        self.assertIn("<.text>:", code, "nothing disassembled")
+        self.assertEqual([line for line in code.splitlines() if EXCEPTION_CHAIN.search(line)],
+                         [])
 
     def test_resources_are_manifest_version_and_icons_in_us_english(self):
         kinds = sorted(kind.id for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries)
@@ -248,6 +313,7 @@ def main():
     parser = runner.argument_parser()
     parser.add_argument("program")
     parser.add_argument("image_list")
+    parser.add_argument("--image-list-64")
     options = parser.parse_args()
     program, image_list = options.program, options.image_list
     folder = os.path.dirname(image_list)
@@ -263,6 +329,14 @@ def main():
     ProgramImage.program = program
     ProgramImage.path = images.pop(program)
     ProgramImage.others = images
+    list_64 = options.image_list_64
+    if list_64 and builds.built(os.path.dirname(list_64)):
+        with open(list_64) as f:
+            images_64 = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
+        if program not in images_64:
+            print("the Windows build in %s makes no %s" % (os.path.dirname(list_64), program))
+            return 1
+        ProgramImage.path_64 = images_64[program]
     print("image under test:", ProgramImage.path, flush=True)
     runner.run([ProgramImage], options.patterns)
 

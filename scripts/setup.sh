@@ -3,6 +3,7 @@
 # otherwise it prints the line to run.
 #   scripts/setup.sh        everything the tests need
 #   scripts/setup.sh demo   only what building and the demo need
+#   scripts/setup.sh bench  what building and the benchmark need
 set -euo pipefail
 
 # The native build also makes the tests' small-record TLS server, on BearSSL.
@@ -10,14 +11,22 @@ demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
       gnutls-bin openssl)
 # The tests also run the images under Wine, read them with pefile, fetch from real services
-# on loopback, and run the sanitizers, fuzzers and analysers.
+# on loopback, and run the sanitizers, fuzzers and analysers; they check the native build's
+# hardening and sign a release with a throwaway certificate.
 tests=(python3-pefile wine wine64 wine32:i386 zip
        valgrind clang libclang-rt-14-dev clang-tidy cppcheck time
        slapd ldap-utils exim4-daemon-heavy nginx-light
-       lighttpd lighttpd-mod-mbedtls lighttpd-mod-nss lighttpd-mod-gnutls libnss3-tools)
+       lighttpd lighttpd-mod-mbedtls lighttpd-mod-nss lighttpd-mod-gnutls libnss3-tools
+       devscripts osslsigncode)
+# The benchmark sets the fetcher beside the scanners administrators use; no test needs them.
+bench=(testssl.sh nmap sslscan time)
 
 packages=("${demo[@]}")
-[[ ${1:-} == demo ]] || packages+=("${tests[@]}")
+case ${1:-} in
+  demo) ;;
+  bench) packages+=("${bench[@]}") ;;
+  *) packages+=("${tests[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,7 @@ from support import wine
 TARNWICK = "cert_fetch/TarnwickCli.exe"
 BRELLOW = "ipv6_switch/BrellowCli.exe"
 TEXT_FORMAT_CHECK = "console/text_format_check.exe"
+STACK_OVERRUN_CHECK = "resources/stack_overrun_check.exe"
 
 
 def built(folder):
