@@ -1,0 +1,65 @@
+"""The native fetcher as Debian hardens its own packages, read by hardening-check:
+
+    tarnwick_hardening_test.py --native PATH
+
+Every item has to be there. The one allowance: the x86 control-flow marking (IBT and
+shadow stack) is the AND of every object linked, and a C library whose start files carry no
+marking (Debian 12's) leaves it off every program linked against it, Debian's own included.
+There the fetcher's own code must still carry the landing pads, and the test says why the
+marking is missing."""
+
+import re
+import subprocess
+import unittest
+
+from support import runner
+
+REQUIRED = ["Position Independent Executable", "Stack protected", "Fortify Source functions",
+            "Read-only relocations", "Immediate binding"]
+CONTROL_FLOW = "Control flow integrity"
+MARKING = re.compile(r"x86 feature: IBT, SHSTK")
+LANDING_PAD = "endbr64"
+
+
+def command_output(*command):
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+
+
+def start_file_marked():
+    """Whether the C library's start file of position-independent programs carries the
+    IBT and shadow-stack marking."""
+    start_file = command_output("gcc", "-print-file-name=Scrt1.o").strip()
+    return bool(MARKING.search(command_output("readelf", "-n", start_file))), start_file
+
+
+class Hardening(unittest.TestCase):
+    program = None
+
+    def report(self, *options):
+        done = subprocess.run(["hardening-check", *options, self.program.path],
+                              capture_output=True, text=True)
+        items = dict(re.findall(r"^ (\S[^:]*): (.*)$", done.stdout, re.M))
+        return done.returncode, items, done.stdout
+
+    def test_every_item_of_debians_hardening(self):
+        marked, start_file = start_file_marked()
+        returncode, items, text = self.report(*([] if marked else ["--nocfprotection"]))
+        self.assertEqual(returncode, 0, text)
+        for item in REQUIRED:
+            with self.subTest(item=item):
+                self.assertTrue(items.get(item, "").startswith("yes"), text)
+        if marked:
+            self.assertTrue(items.get(CONTROL_FLOW, "").startswith("yes"), text)
+        else:
+            print("control-flow marking not required: %s carries none" % start_file)
+
+    def test_own_code_carries_landing_pads_for_indirect_branches(self):
+        main = command_output("objdump", "-d", "--disassemble=main", self.program.path)
+        instructions = [line.split("\t")[-1].strip() for line in main.splitlines()
+                        if re.match(r"^\s+[0-9a-f]+:\t", line)]
+        self.assertTrue(instructions, "no main in the image")
+        self.assertEqual(instructions[0], LANDING_PAD, main)
+
+
+if __name__ == "__main__":
+    runner.main([Hardening])
