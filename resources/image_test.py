@@ -317,10 +317,12 @@ def main():
     options = parser.parse_args()
     program, image_list = options.program, options.image_list
     folder = os.path.dirname(image_list)
-    try:
-        builds.require_built(folder, "Windows build")
-    except unittest.SkipTest as reason:
-        runner.skip_all(str(reason))
+    # A list of images that is not a build's own (signed copies, say) is read as it stands.
+    if not os.path.exists(image_list):
+        try:
+            builds.require_built(folder, "Windows build")
+        except unittest.SkipTest as reason:
+            runner.skip_all(str(reason))
     with open(image_list) as f:
         images = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
     if program not in images:

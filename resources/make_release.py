@@ -9,12 +9,20 @@ shows a text with bare LF as one long line. A guide that Notepad would not show 
 (anything but printable ASCII, a line wider than the console) stops the packing.
 
 Every entry carries the same fixed date and mode, and the entries are in a fixed order, so
-the same files always give the same archive, byte for byte."""
+the same files always give the same archive, byte for byte.
+
+Where the environment names a code-signing certificate (release_signing.py), the archive
+packs signed copies of the images, and SHA256SUMS lists the signed bytes; the images given
+stay as they are. A signing that fails stops the release: no archive is left behind, not
+even one from an earlier run."""
 
 import hashlib
 import os
 import sys
+import tempfile
 import zipfile
+
+import release_signing
 
 FIXED_DATE = (1980, 1, 1, 0, 0, 0)  # the earliest date a zip entry can hold
 CHECKSUMS = "SHA256SUMS"
@@ -49,15 +57,36 @@ def guide_text(path):
     return b"\r\n".join(lines)
 
 
+def packed_images(images, signing):
+    """[(name, bytes)] of the images as the archive carries them: signed copies where
+    signing holds the releaser's settings, else the images themselves."""
+    if signing:
+        release_signing.check_certificate(signing)
+    files = []
+    with tempfile.TemporaryDirectory(prefix="signing-") as scratch:
+        for path in images:
+            name = os.path.basename(path)
+            if signing:
+                signed = os.path.join(scratch, name)
+                release_signing.sign(signing, path, signed, os.path.splitext(name)[0])
+                path = signed
+            with open(path, "rb") as f:
+                files.append((name, f.read()))
+    return files
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
     archive, guide, images = argv[0], argv[1], argv[2:]
-    files = []
-    for path in images:
-        with open(path, "rb") as f:
-            files.append((os.path.basename(path), f.read()))
+    for stale in (archive, archive + ".part"):
+        if os.path.exists(stale):
+            os.remove(stale)
+    try:
+        files = packed_images(images, release_signing.requested(os.environ))
+    except release_signing.SigningFailed as failure:
+        raise SystemExit("release not made: %s" % failure) from None
     files.append((GUIDE, guide_text(guide)))
     sums = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)
     files.append((CHECKSUMS, sums.encode("ascii")))

@@ -22,7 +22,6 @@ from support import builds, runner
 
 SOURCE_DIR = None
 CMAKE = "cmake"
-ARCHIVE = "QuennetTools.zip"
 GUIDE = os.path.join("resources", "user_guide.txt")  # in SOURCE_DIR
 
 
@@ -40,16 +39,22 @@ def build_copy(tree):
             shutil.copy2(os.path.join(SOURCE_DIR, name), os.path.join(tree, name))
         except FileNotFoundError:
             pass  # deleted in the work tree, or a scratch file of a test beside this one
+    # A releaser's signing settings would make each archive differ by its signing time.
+    env = {name: value for name, value in os.environ.items()
+           if not name.startswith("QUENNET_SIGN_")}
     for command in ([CMAKE, "--preset", "windows"],
                     [CMAKE, "--build", "--preset", "windows", "--target", "all", "release"]):
-        done = subprocess.run(command, cwd=tree, capture_output=True, text=True, timeout=600)
+        done = subprocess.run(command, cwd=tree, capture_output=True, text=True, timeout=600,
+                              env=env)
         if done.returncode != 0:
             raise RuntimeError("%s failed in %s:\n%s%s" % (" ".join(command), tree,
                                                           done.stdout, done.stderr))
     build = os.path.join(tree, "build", "windows")
     with open(os.path.join(build, "program_images.txt")) as f:
         images = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
-    return images, os.path.join(build, ARCHIVE)
+    with open(os.path.join(build, "release_archive.txt")) as f:
+        archive = f.read().strip()
+    return images, archive
 
 
 def read(path):

@@ -15,6 +15,8 @@ with PYTHONPATH=tests, e.g. `PYTHONPATH=tests scripts/valgrind_fetch.py`.
     scripted_servers  in-process servers that play a script of bytes, and one that never
                       answers
     certificates      the one certificate maker
+    code_signing      a throwaway code-signing root and certificates, and a time-stamp
+                      authority on 127.0.0.1
     tls_peers         real TLS peers: gnutls-serv and openssl s_server
     tls_services      Debian's TLS services: exim4, lighttpd, slapd, nginx
     tarnwick_texts    what TarnwickCli prints

@@ -25,11 +25,12 @@ def _openssl(*args):
 
 
 def make_certificate(folder, name="server", subject="/CN=localhost", key_bits=2048,
-                     issuer=None, ca=False, alt_names=None, key=None):
+                     issuer=None, ca=False, alt_names=None, key=None, extensions=()):
     """FOLDER/NAME.pem: a certificate for subject, valid for 30 days, with a new RSA key of
     key_bits in FOLDER/NAME.key, or with the key file key. Self-signed, or signed by the
     Certificate issuer; ca makes it a certificate authority, alt_names (as openssl writes
-    them, "DNS:localhost,IP:127.0.0.1") gives it subject-alternative names."""
+    them, "DNS:localhost,IP:127.0.0.1") gives it subject-alternative names, and extensions
+    adds more, each as openssl writes it ("extendedKeyUsage=codeSigning")."""
     pem = os.path.join(folder, name + ".pem")
     command = ["req", "-x509", "-out", pem, "-days", "30", "-subj", subject]
     if key is None:
@@ -45,6 +46,8 @@ def make_certificate(folder, name="server", subject="/CN=localhost", key_bits=20
         command += ["-addext", "basicConstraints=CA:FALSE"]
     if alt_names:
         command += ["-addext", "subjectAltName=" + alt_names]
+    for extension in extensions:
+        command += ["-addext", extension]
     _openssl(*command)
     return Certificate(pem, key, _openssl("x509", "-in", pem, "-outform", "der"))
 

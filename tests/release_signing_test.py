@@ -1,0 +1,278 @@
+"""The release signed as a releaser signs it: a throwaway root and code-signing certificate
+made here, a time-stamp authority on 127.0.0.1, and the 32-bit Windows build's release
+target run with the signing settings in its environment.
+
+    release_signing_test.py --windows-builds DIR32 DIR64 --prefix DIR \\
+        --cmake CMAKE --image-test resources/image_test.py
+
+The release target writes its archive into the build folder; an archive that was there
+before is put back afterwards. The signed images run under Wine only where this host's Wine
+starts 32-bit images: only those ship, and only they are signed."""
+
+import hashlib
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import zipfile
+
+from support import builds, code_signing, runner, tls_peers
+from support.builds import BRELLOW, TARNWICK
+from support.certificates import make_certificate
+from support.loopback import HOST, free_port, listening_socket
+from support.programs import Program
+from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, SAVED, START,
+                                    connecting, saving)
+
+RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                         "resources")
+SIGNING_SETTINGS = ("QUENNET_SIGN_PKCS12", "QUENNET_SIGN_PASSWORD_FILE",
+                    "QUENNET_SIGN_TIMESTAMP_URL")
+IMAGES = {"TarnwickCli": TARNWICK, "BrellowCli": BRELLOW}
+
+
+def environment(pkcs12=None, password_file=None, url=None):
+    env = {name: value for name, value in os.environ.items() if name not in SIGNING_SETTINGS}
+    for name, value in zip(SIGNING_SETTINGS, (pkcs12, password_file, url)):
+        if value is not None:
+            env[name] = value
+    return env
+
+
+def verify(image, root):
+    """osslsigncode's verification of image against root: (exit code, its report)."""
+    done = subprocess.run(["osslsigncode", "verify", "-in", image, "-CAfile", root,
+                           "-TSA-CAfile", root], capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def signatures(report):
+    """[(digest, time-stamped)] of each signature that the report shows, in its order."""
+    found = []
+    for part in report.split("Signature Index: ")[1:]:
+        digest = part.split("Message digest algorithm  : ", 1)[1].split()[0]
+        found.append((digest, "The signature is timestamped" in part
+                      and "Timestamp Server Signature verification: ok" in part))
+    return found
+
+
+class SilentListener:
+    """A loopback port that accepts connections and never answers on them."""
+
+    def __enter__(self):
+        self.listener = listening_socket(8)
+        self.url = "http://%s:%d/" % (HOST, self.listener.getsockname()[1])
+        self.held = []
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+        return self
+
+    def _accept(self):
+        self.listener.settimeout(0.2)
+        while not self.stop.is_set():
+            try:
+                self.held.append(self.listener.accept()[0])
+            except socket.timeout:
+                pass
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join(10)
+        for connection in self.held:
+            connection.close()
+        self.listener.close()
+
+
+class ReleaseSigning(unittest.TestCase):
+    image = TARNWICK
+    program = None
+    windows = None
+    cmake = None
+    image_test = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.build = cls.windows.folders[32]
+        builds.require_built(cls.build, "32-bit Windows build")
+        with open(os.path.join(cls.build, "release_archive.txt")) as f:
+            cls.archive = f.read().strip()
+        cls.kept = None
+        if os.path.exists(cls.archive):
+            with open(cls.archive, "rb") as f:
+                cls.kept = f.read()
+        cls.folder = tempfile.mkdtemp(prefix="signing-")
+        cls.root = code_signing.make_root(cls.folder)
+        cls.signer = code_signing.make_pkcs12(cls.folder, "code_signer", cls.root,
+                                              code_signing.CODE_SIGNING)
+        with open(os.path.join(cls.build, "program_images.txt")) as f:
+            cls.built = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
+        with code_signing.TimeStampAuthority(cls.folder, cls.root) as authority:
+            cls.stamped = cls.signed_release("stamped", cls.signer, authority.url)
+            cls.time_stamps = authority.requests
+        cls.unstamped = cls.signed_release("unstamped", cls.signer)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.kept is not None:
+            with open(cls.archive, "wb") as f:
+                f.write(cls.kept)
+        elif os.path.exists(cls.archive):
+            os.remove(cls.archive)
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    @classmethod
+    def release(cls, env):
+        return subprocess.run([cls.cmake, "--build", cls.build, "--target", "release"],
+                              env=env, capture_output=True, text=True, timeout=600)
+
+    @classmethod
+    def signed_release(cls, name, signer, url=None):
+        """The folder into which the signed release's archive was unpacked."""
+        done = cls.release(environment(signer.path, signer.password_file, url))
+        if done.returncode != 0:
+            raise AssertionError("the signed release failed:\n" + done.stdout + done.stderr)
+        unpacked = os.path.join(cls.folder, name)
+        with zipfile.ZipFile(cls.archive) as archive:
+            archive.extractall(unpacked)
+        return unpacked
+
+    def test_both_images_carry_a_sha1_and_a_nested_sha256_signature_time_stamped(self):
+        self.assertEqual(self.time_stamps, 2 * len(IMAGES))
+        for name in IMAGES:
+            for folder, stamped in ((self.stamped, True), (self.unstamped, False)):
+                with self.subTest(image=name, time_stamped=stamped):
+                    returncode, report = verify(os.path.join(folder, name + ".exe"),
+                                                self.root.pem)
+                    self.assertEqual(returncode, 0, report)
+                    self.assertIn("Number of verified signatures: 2", report)
+                    self.assertEqual(signatures(report), [("SHA1", stamped),
+                                                          ("SHA256", stamped)], report)
+
+    def test_checksums_list_the_signed_bytes_and_the_build_keeps_its_own_unsigned(self):
+        with open(os.path.join(self.stamped, "SHA256SUMS")) as f:
+            sums = dict(reversed(line.split("  ", 1)) for line in f.read().splitlines())
+        for name in IMAGES:
+            with self.subTest(image=name):
+                with open(os.path.join(self.stamped, name + ".exe"), "rb") as f:
+                    signed = f.read()
+                with open(self.built[name], "rb") as f:
+                    unsigned = f.read()
+                self.assertEqual(sums[name + ".exe"], hashlib.sha256(signed).hexdigest())
+                self.assertNotEqual(signed, unsigned)
+                returncode, report = verify(self.built[name], self.root.pem)
+                self.assertNotEqual(returncode, 0, "the build's own image is signed")
+
+    def test_signed_images_pass_every_image_check(self):
+        image_list = os.path.join(self.folder, "signed_images.txt")
+        with open(image_list, "w") as f:
+            f.writelines("%s %s\n" % (name, os.path.join(self.stamped, name + ".exe"))
+                         for name in IMAGES)
+        for name in IMAGES:
+            with self.subTest(image=name):
+                done = subprocess.run([sys.executable, self.image_test, name, image_list],
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_one_changed_byte_fails_the_verification(self):
+        for name in IMAGES:
+            with self.subTest(image=name):
+                changed = os.path.join(self.folder, "changed_" + name + ".exe")
+                shutil.copy(os.path.join(self.stamped, name + ".exe"), changed)
+                with open(changed, "r+b") as f:
+                    f.seek(0x1000)  # in the code
+                    byte = f.read(1)
+                    f.seek(0x1000)
+                    f.write(bytes([byte[0] ^ 0x01]))
+                returncode, report = verify(changed, self.root.pem)
+                self.assertNotEqual(returncode, 0, report)
+
+    def test_signed_fetcher_fetches_under_wine(self):
+        if self.windows.host_bits() != 32:
+            self.skipTest("this host's Wine starts no 32-bit images, and only those are signed")
+        fetcher = Program(os.path.join(self.stamped, "TarnwickCli.exe"),
+                          wine_prefix=self.windows.prefix)
+        certificate = make_certificate(self.folder, "served")
+        out = os.path.join(self.folder, "fetched.der")
+        with tls_peers.legacy_gnutls(certificate,
+                                     os.path.join(self.folder, "gnutls.log")) as server:
+            result = fetcher.run(["127.0.0.1", str(server.port), out], timeout=60)
+        self.assertEqual(result.stdout,
+                         START + connecting("127.0.0.1", server.port) + CONNECTED + ANSWERED
+                         + DOWNLOADING + DOWNLOADED + saving(out) + SAVED)
+        with open(out, "rb") as saved:
+            self.assertEqual(saved.read(), certificate.der)
+
+    def assertRefused(self, env, message):
+        """The release fails, says message, and leaves no archive, not even an earlier one."""
+        with open(self.archive, "wb") as f:
+            f.write(b"an earlier archive")
+        done = self.release(env)
+        said = done.stdout + done.stderr
+        self.assertNotEqual(done.returncode, 0, said)
+        self.assertIn("release not made: ", said)
+        self.assertIn(message, said)
+        self.assertFalse(os.path.exists(self.archive), "an archive was left behind")
+        self.assertFalse(os.path.exists(self.archive + ".part"), "a partial archive was left")
+
+    def test_a_failing_signing_stops_the_release_with_its_reason(self):
+        wrong = os.path.join(self.folder, "wrong.password")
+        with open(wrong, "w") as f:
+            f.write("not the password\n")
+        server_only = code_signing.make_pkcs12(self.folder, "web_server", self.root,
+                                               code_signing.SERVER_ONLY)
+        missing = os.path.join(self.folder, "missing.p12")
+        refused = "http://%s:%d/" % (HOST, free_port())
+        signer = self.signer
+        cases = [
+            ("wrong password", environment(signer.path, wrong), "invalid password"),
+            ("no such certificate file", environment(missing, signer.password_file),
+             "QUENNET_SIGN_PKCS12: no such file: " + missing),
+            ("no such password file", environment(signer.path, missing + ".password"),
+             "QUENNET_SIGN_PASSWORD_FILE: no such file"),
+            ("no password file given", environment(signer.path),
+             "QUENNET_SIGN_PKCS12 is set but QUENNET_SIGN_PASSWORD_FILE is not"),
+            ("password without certificate", environment(None, signer.password_file),
+             "QUENNET_SIGN_PASSWORD_FILE is set but QUENNET_SIGN_PKCS12 is not"),
+            ("certificate not for code", environment(server_only.path,
+                                                     server_only.password_file),
+             "is not for code signing"),
+            ("time-stamp authority refuses", environment(signer.path, signer.password_file,
+                                                         refused),
+             "and a time stamp from %s failed" % refused),
+        ]
+        for name, env, message in cases:
+            with self.subTest(case=name):
+                self.assertRefused(env, message)
+
+    def test_a_time_stamp_authority_that_never_answers_stops_the_release(self):
+        sys.path.insert(0, RESOURCES)
+        try:
+            import make_release
+            import release_signing
+        finally:
+            sys.path.remove(RESOURCES)
+        bound = release_signing.TOOL_SECONDS
+        release_signing.TOOL_SECONDS = 3
+        archive = os.path.join(self.folder, "silent.zip")
+        try:
+            with SilentListener() as silent:
+                os.environ.update(environment(self.signer.path, self.signer.password_file,
+                                              silent.url))
+                with self.assertRaises(SystemExit) as stopped:
+                    make_release.main([archive, os.path.join(RESOURCES, "user_guide.txt"),
+                                       self.built["TarnwickCli"]])
+        finally:
+            release_signing.TOOL_SECONDS = bound
+            for name in SIGNING_SETTINGS:
+                os.environ.pop(name, None)
+        self.assertIn("no answer within 3 s", str(stopped.exception))
+        self.assertFalse(os.path.exists(archive))
+
+
+if __name__ == "__main__":
+    runner.main([ReleaseSigning], paths=["cmake", "image_test"])
