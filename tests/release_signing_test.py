@@ -12,19 +12,18 @@ starts 32-bit images: only those ship, and only they are signed."""
 import hashlib
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 import zipfile
 
 from support import builds, code_signing, runner, tls_peers
 from support.builds import BRELLOW, TARNWICK
 from support.certificates import make_certificate
-from support.loopback import HOST, free_port, listening_socket
+from support.loopback import HOST, free_port
 from support.programs import Program
+from support.scripted_servers import ScriptedServer
 from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, SAVED, START,
                                     connecting, saving)
 
@@ -58,34 +57,6 @@ def signatures(report):
         found.append((digest, "The signature is timestamped" in part
                       and "Timestamp Server Signature verification: ok" in part))
     return found
-
-
-class SilentListener:
-    """A loopback port that accepts connections and never answers on them."""
-
-    def __enter__(self):
-        self.listener = listening_socket(8)
-        self.url = "http://%s:%d/" % (HOST, self.listener.getsockname()[1])
-        self.held = []
-        self.stop = threading.Event()
-        self.thread = threading.Thread(target=self._accept, daemon=True)
-        self.thread.start()
-        return self
-
-    def _accept(self):
-        self.listener.settimeout(0.2)
-        while not self.stop.is_set():
-            try:
-                self.held.append(self.listener.accept()[0])
-            except socket.timeout:
-                pass
-
-    def __exit__(self, *exc):
-        self.stop.set()
-        self.thread.join(10)
-        for connection in self.held:
-            connection.close()
-        self.listener.close()
 
 
 class ReleaseSigning(unittest.TestCase):
@@ -260,9 +231,10 @@ class ReleaseSigning(unittest.TestCase):
         release_signing.TOOL_SECONDS = 3
         archive = os.path.join(self.folder, "silent.zip")
         try:
-            with SilentListener() as silent:
+            # Takes the connection and the query, and never answers.
+            with ScriptedServer(hold=True, read_probe=False) as silent:
                 os.environ.update(environment(self.signer.path, self.signer.password_file,
-                                              silent.url))
+                                              "http://%s:%d/" % (HOST, silent.port)))
                 with self.assertRaises(SystemExit) as stopped:
                     make_release.main([archive, os.path.join(RESOURCES, "user_guide.txt"),
                                        self.built["TarnwickCli"]])
