@@ -12,8 +12,8 @@ with PYTHONPATH=tests, e.g. `PYTHONPATH=tests scripts/valgrind_fetch.py`.
     wine              Wine's loaders and the tests' prefix (the ctest fixture "wine")
     wine_registry     Wine's registry, as BrellowCli reads and writes it
     loopback          the one way a server gets a port on 127.0.0.1; server processes
-    scripted_servers  in-process servers that play a script of bytes, and one that never
-                      answers
+    scripted_servers  in-process servers that play a script of bytes, one that never
+                      answers, and one that stalls any TLS client
     certificates      the one certificate maker
     code_signing      a throwaway code-signing root and certificates, and a time-stamp
                       authority on 127.0.0.1

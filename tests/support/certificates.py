@@ -1,6 +1,6 @@
 """Certificates for the TLS servers of the tests, made fresh by openssl: make_certificate is
-the one maker, self-signed or signed by an issuer; make_chain puts together the chain that
-the real services serve."""
+the one maker, self-signed or signed by an issuer; make_dsa_certificate has it make one with
+a DSA key; make_chain puts together the chain that the real services serve."""
 
 import os
 import subprocess
@@ -50,6 +50,19 @@ def make_certificate(folder, name="server", subject="/CN=localhost", key_bits=20
         command += ["-addext", extension]
     _openssl(*command)
     return Certificate(pem, key, _openssl("x509", "-in", pem, "-outform", "der"))
+
+
+def make_dsa_certificate(folder, name="server", subject="/CN=localhost", key_bits=1024):
+    """FOLDER/NAME.pem: a self-signed certificate as make_certificate makes it, with a new
+    DSA key of key_bits in FOLDER/NAME.key (its parameters in FOLDER/NAME.dsaparam), as old
+    appliances serve for the DHE-DSS suites. 1024 bits by default, the size of their time,
+    whose 160-bit subgroup matches the SHA-1 that TLS before 1.2 signs with."""
+    parameters = os.path.join(folder, name + ".dsaparam")
+    _openssl("genpkey", "-genparam", "-algorithm", "DSA", "-out", parameters,
+             "-pkeyopt", "dsa_paramgen_bits:%d" % key_bits)
+    key = os.path.join(folder, name + ".key")
+    _openssl("genpkey", "-paramfile", parameters, "-out", key)
+    return make_certificate(folder, name, subject, key=key)
 
 
 def make_chain(folder):

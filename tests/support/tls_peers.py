@@ -1,5 +1,6 @@
 """Real TLS peers on loopback for the fetcher: gnutls-serv with a priority that still speaks
-TLS 1.0 with the old RSA suites, and a default openssl s_server. Each is a ServerProcess:
+TLS 1.0 with the old RSA suites (and one with the DHE-DSS suites for a DSA certificate), and
+a default openssl s_server. Each is a ServerProcess:
 started on a free port, stopped by its process id.
 
     python3 -m support.tls_peers serve-legacy FOLDER [SUBJECT]
@@ -16,6 +17,9 @@ from support.certificates import make_certificate
 from support.loopback import ServerProcess
 
 LEGACY_PRIORITY = "NORMAL:+VERS-TLS1.0:+3DES-CBC:+ARCFOUR-128:+RSA:+SHA1:+MD5:%COMPAT"
+# The same with the DHE-DSS suites for a DSA certificate. Without DSA-SHA1 among its
+# signatures a TLS 1.2 client such as gnutls-cli finds no suite in common; TLS 1.0 names none.
+LEGACY_DSS_PRIORITY = LEGACY_PRIORITY + ":+DHE-DSS:+SIGN-DSA-SHA1"
 
 
 def gnutls(certificate, log_path, priority=LEGACY_PRIORITY):
@@ -28,6 +32,11 @@ def gnutls(certificate, log_path, priority=LEGACY_PRIORITY):
 
 def legacy_gnutls(certificate, log_path):
     return gnutls(certificate, log_path, LEGACY_PRIORITY)
+
+
+def legacy_dss_gnutls(certificate, log_path):
+    """The legacy gnutls-serv for a DSA certificate (certificates.make_dsa_certificate)."""
+    return gnutls(certificate, log_path, LEGACY_DSS_PRIORITY)
 
 
 def default_openssl(certificate, log_path):
