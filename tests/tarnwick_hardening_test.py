@@ -2,7 +2,9 @@
 
     tarnwick_hardening_test.py --native PATH
 
-Every item has to be there. The one allowance: the x86 control-flow marking (IBT and
+Every item that hardening-check requires has to be there. Stack-clash probing it reports
+as unknown where a program has no frame of a size known only at run time, as the fetcher
+has none, and does not require. The one allowance: the x86 control-flow marking (IBT and
 shadow stack) is the AND of every object linked, and a C library whose start files carry no
 marking (Debian 12's) leaves it off every program linked against it, Debian's own included.
 There the fetcher's own code must still carry the landing pads, and the test says why the
