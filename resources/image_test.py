@@ -323,8 +323,7 @@ def main():
             builds.require_built(folder, "Windows build")
         except unittest.SkipTest as reason:
             runner.skip_all(str(reason))
-    with open(image_list) as f:
-        images = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
+    images = builds.read_image_list(image_list)
     if program not in images:
         print("the Windows build in %s makes no %s" % (folder, program))
         return 1
@@ -333,8 +332,7 @@ def main():
     ProgramImage.others = images
     list_64 = options.image_list_64
     if list_64 and builds.built(os.path.dirname(list_64)):
-        with open(list_64) as f:
-            images_64 = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
+        images_64 = builds.read_image_list(list_64)
         if program not in images_64:
             print("the Windows build in %s makes no %s" % (os.path.dirname(list_64), program))
             return 1

@@ -50,8 +50,7 @@ def build_copy(tree):
             raise RuntimeError("%s failed in %s:\n%s%s" % (" ".join(command), tree,
                                                           done.stdout, done.stderr))
     build = os.path.join(tree, "build", "windows")
-    with open(os.path.join(build, "program_images.txt")) as f:
-        images = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
+    images = builds.read_image_list(os.path.join(build, "program_images.txt"))
     with open(os.path.join(build, "release_archive.txt")) as f:
         archive = f.read().strip()
     return images, archive

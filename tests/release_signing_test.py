@@ -80,8 +80,7 @@ class ReleaseSigning(unittest.TestCase):
         cls.root = code_signing.make_root(cls.folder)
         cls.signer = code_signing.make_pkcs12(cls.folder, "code_signer", cls.root,
                                               code_signing.CODE_SIGNING)
-        with open(os.path.join(cls.build, "program_images.txt")) as f:
-            cls.built = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
+        cls.built = builds.read_image_list(os.path.join(cls.build, "program_images.txt"))
         with code_signing.TimeStampAuthority(cls.folder, cls.root) as authority:
             cls.stamped = cls.signed_release("stamped", cls.signer, authority.url)
             cls.time_stamps = authority.requests
@@ -230,6 +229,7 @@ class ReleaseSigning(unittest.TestCase):
         bound = release_signing.TOOL_SECONDS
         release_signing.TOOL_SECONDS = 3
         archive = os.path.join(self.folder, "silent.zip")
+        environ = dict(os.environ)
         try:
             # Takes the connection and the query, and never answers.
             with ScriptedServer(hold=True, read_probe=False) as silent:
@@ -240,8 +240,8 @@ class ReleaseSigning(unittest.TestCase):
                                        self.built["TarnwickCli"]])
         finally:
             release_signing.TOOL_SECONDS = bound
-            for name in SIGNING_SETTINGS:
-                os.environ.pop(name, None)
+            os.environ.clear()
+            os.environ.update(environ)
         self.assertIn("no answer within 3 s", str(stopped.exception))
         self.assertFalse(os.path.exists(archive))
 

@@ -16,6 +16,13 @@ TEXT_FORMAT_CHECK = "console/text_format_check.exe"
 STACK_OVERRUN_CHECK = "resources/stack_overrun_check.exe"
 
 
+def read_image_list(path):
+    """{program: image path} from a build's program_images.txt, or any list in its form: one
+    line per image, the program's name and the path."""
+    with open(path) as f:
+        return dict(line.split(" ", 1) for line in f.read().splitlines() if line)
+
+
 def built(folder):
     """Whether folder holds a configured build."""
     return os.path.isfile(os.path.join(folder, "CMakeCache.txt"))

@@ -29,13 +29,18 @@ def handshake_record(payload):
     return b"\x16\x03\x01" + struct.pack(">H", len(payload)) + payload
 
 
+def certificate_message(certificate):
+    """A Certificate handshake message whose one entry is certificate (DER)."""
+    n = len(certificate)
+    return b"\x0b" + bytes24(n + 6) + bytes24(n + 3) + bytes24(n) + certificate
+
+
 def tls_answer(certificate, hello_length=70, own_record=True, record_size=None):
     """A ServerHello followed by a Certificate message whose first entry is certificate: each
     message in a record of its own, both in one record, or both cut into records of
     record_size bytes, as a server with a small output buffer sends them."""
     hello = b"\x02" + bytes24(hello_length) + b"\x42" * hello_length
-    n = len(certificate)
-    chain = b"\x0b" + bytes24(n + 6) + bytes24(n + 3) + bytes24(n) + certificate
+    chain = certificate_message(certificate)
     if record_size:
         messages = hello + chain
         return b"".join(handshake_record(messages[i:i + record_size])
@@ -257,9 +262,7 @@ class StallingServer:
                 return b""
             record, version = answer
             conn.sendall(record)
-            n = len(self.certificate)
-            messages = (b"\x0b" + bytes24(n + 6) + bytes24(n + 3) + bytes24(n)
-                        + self.certificate + b"\x0e\x00\x00\x00")
+            messages = certificate_message(self.certificate) + b"\x0e\x00\x00\x00"
             return b"\x16" + struct.pack(">HH", version, len(messages)) + messages
         return b""
 
