@@ -13,26 +13,30 @@ const char IncompleteCertificateMessage[] =
 
 namespace {
 
-// Receives into the rest of the answer's buffer until the certificate found in it is whole,
-// reading on in it after every receive: the certificate may span records, and a record of
-// another type among them refuses the answer. One deadline covers all the receives, so a
-// server that trickles cannot stretch the run.
+// Receives into the rest of the answer's buffer until the bytes decide the answer and the
+// certificate found in it is whole, reading again after every receive: the worker hands on
+// what it had when the server closed or the buffer filled, which may end inside a header, and
+// the certificate may span records, among which a record of another type refuses the answer.
+// One deadline covers all the receives, so a server that trickles cannot stretch the run.
+// When no more can come, the reading as it stands is final: never a success unless whole.
 FetchStatus CompleteCertificate(NetSocket sock, unsigned char* answer, int32_t* count,
                                 uint32_t capacity, int limitMs, AnswerReading* reading) {
   const uint32_t began = MonotonicMilliseconds();
   *reading = ReadAnswer(answer, *count, capacity, false);
-  while (reading->verdict == CertificateFound && reading->held < reading->length) {
+  while (FinalStatus(*reading) == CertificateIncomplete) {
     const int32_t room = ReceiveBufferSize - 1 - *count;
     const uint32_t spent = MonotonicMilliseconds() - began;
-    if (room <= 0 || spent >= static_cast<uint32_t>(limitMs)) return CertificateIncomplete;
+    if (room <= 0 || spent >= static_cast<uint32_t>(limitMs)) break;
     int got = Net.receiveBytes(sock, answer + *count, room, limitMs - static_cast<int>(spent));
     if (got < 0) return ReceiveFailed;
-    if (got == 0) return CertificateIncomplete;  // closed, or the deadline passed
+    if (got == 0) break;  // closed, or the deadline passed
     *count += got;
     answer[*count] = 0;
-    *reading = ReadOnInCertificate(answer, *count, *reading);
+    *reading = reading->verdict == CertificateFound
+                   ? ReadOnInCertificate(answer, *count, *reading)
+                   : ReadAnswer(answer, *count, capacity, false);
   }
-  return reading->verdict == CertificateFound ? Success : reading->failure;
+  return FinalStatus(*reading);
 }
 
 // Waits for the worker within the time limits and tells how its part ended. When it returns

@@ -9,8 +9,9 @@ const int32_t RecordHeaderLength = 5;
 const int32_t RecordLengthAt = 3;
 
 bool ByteAt(const HandshakeStream& stream, int32_t position, unsigned char* byte) {
-  *byte = position < stream.count ? stream.answer[position] : 0;
-  return position < stream.count || stream.zeroPastEnd;
+  if (position >= stream.count) return false;
+  *byte = stream.answer[position];
+  return true;
 }
 
 // The current record's payload is used up; the next record's header tells how far its own goes.
@@ -29,8 +30,8 @@ StreamStep EnterNextRecord(HandshakeStream& stream) {
 
 }  // namespace
 
-HandshakeStream OpenHandshakeStream(const unsigned char* answer, int32_t count, bool zeroPastEnd) {
-  return {answer, count, zeroPastEnd, 0, 0};
+HandshakeStream OpenHandshakeStream(const unsigned char* answer, int32_t count) {
+  return {answer, count, 0, 0};
 }
 
 StreamStep TakeHandshakeBytes(HandshakeStream& stream, uint32_t length, unsigned char* out,
@@ -43,22 +44,15 @@ StreamStep TakeHandshakeBytes(HandshakeStream& stream, uint32_t length, unsigned
       if (step != BytesTaken) break;
       continue;
     }
-    // What has arrived of this payload; once no more can come, all of it, as zeros past count.
-    int32_t end = stream.payloadEnd;
-    if (!stream.zeroPastEnd && end > stream.count) end = stream.count;
+    // What has arrived of this payload.
+    const int32_t end = stream.payloadEnd < stream.count ? stream.payloadEnd : stream.count;
     if (stream.next >= end) {
       step = NotArrived;
       break;
     }
     uint32_t chunk = static_cast<uint32_t>(end - stream.next);
     if (chunk > length - done) chunk = length - done;
-    if (out != nullptr) {
-      const int32_t held = stream.next < stream.count ? stream.count - stream.next : 0;
-      const uint32_t real =
-          chunk < static_cast<uint32_t>(held) ? chunk : static_cast<uint32_t>(held);
-      if (real > 0) memcpy(out + done, stream.answer + stream.next, real);
-      memset(out + done + real, 0, chunk - real);
-    }
+    if (out != nullptr) memcpy(out + done, stream.answer + stream.next, chunk);
     stream.next += static_cast<int32_t>(chunk);
     done += chunk;
   }

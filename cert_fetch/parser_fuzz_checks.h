@@ -72,14 +72,13 @@ struct StreamedAnswer {
 };
 
 // The handshake messages as the records frame them over the bytes that can ever be taken, and
-// as zeros past them. stop is where the first record of another type begins (a zero past the
-// bytes is one). Zeros are kept only as far as the headers can reach, since no certificate byte
-// can be one of them.
+// nothing past them: a header or length cut by the answer's end is not known. stop is where the
+// first record of another type begins, when its type byte is among those bytes, else SIZE_MAX.
 struct FramedMessages {
   std::string bytes;
   std::vector<size_t> firstByte;  // per record: its first message byte
   std::vector<size_t> payloadAt;  // and where its payload begins in the answer
-  size_t stop = 0;
+  size_t stop = SIZE_MAX;
 
   // The answer's position of message byte k.
   size_t From(size_t k) const {
@@ -89,53 +88,50 @@ struct FramedMessages {
   }
 };
 
-const size_t HeaderReach = 4 + 191 + 10;
-
 inline FramedMessages FrameMessages(const std::string& answer, size_t taken) {
-  auto at = [&](size_t i) { return i < taken ? static_cast<unsigned char>(answer[i]) : 0; };
   FramedMessages framed;
   size_t record = 0;
-  while (at(record) == 0x16) {
-    const size_t length = static_cast<size_t>(at(record + 3)) << 8 | at(record + 4);
+  while (record < taken) {
+    if (answer[record] != '\x16') {
+      framed.stop = record;
+      break;
+    }
+    if (record + 5 > taken) break;  // its length has not come
+    const size_t length = static_cast<size_t>(static_cast<unsigned char>(answer[record + 3])) << 8 |
+                          static_cast<unsigned char>(answer[record + 4]);
     const size_t payload = record + 5;
     framed.firstByte.push_back(framed.bytes.size());
     framed.payloadAt.push_back(payload);
-    const size_t real = payload >= taken ? 0 : std::min(length, taken - payload);
-    if (real > 0) framed.bytes.append(answer, payload, real);
-    if (real < length) {
-      const size_t room = framed.bytes.size() < HeaderReach ? HeaderReach - framed.bytes.size() : 0;
-      framed.bytes.append(std::min(room, length - real), '\0');
-      if (length - real > room) {
-        framed.stop = payload + real + room;
-        return framed;
-      }
-    }
+    framed.bytes.append(answer, payload, std::min(length, taken - payload));
     record = payload + length;
   }
-  framed.stop = record;
   return framed;
 }
 
-// Whether the worker stops reading once taken bytes are in: the verdict rests on positions up to
-// last, and a verdict other than a refusal needs a whole answer's worth of bytes.
-inline bool Decided(OutcomeKind verdict, size_t last, size_t taken) {
-  return last < taken && (verdict == Improper || taken >= 90);
-}
+// What the bytes taken say of the answer, read message byte by message byte as TLS defines
+// the messages: refused (early: before the certificate's header is whole, which the worker
+// judges at any count), or, once that header is whole, refused, too large or found.
+struct Judgement {
+  OutcomeKind verdict = Incomplete;  // Incomplete: the bytes do not decide it
+  bool early = false;
+  size_t start = 0;  // a found certificate's first message byte, and its length
+  uint32_t length = 0;
+};
 
-inline Outcome ExpectedOutcome(const std::string& bytes, StreamEnd end, uint32_t capacity) {
-  const size_t taken = bytes.size() < 9999 ? bytes.size() : 9999;  // the buffer, less its zero
-  const FramedMessages messages = FrameMessages(bytes, taken);
-  // The headers, read message byte by message byte; last is the highest position of the answer
-  // that the verdict rests on.
-  size_t last = 0;
+inline Judgement Judge(const FramedMessages& messages, uint32_t capacity) {
+  Judgement judged;
+  // Whether message byte k is there; when it is not, a record of another type before it
+  // refuses the answer, and otherwise the answer is undecided.
   auto read = [&](size_t k, unsigned char* byte) {
-    if (k >= messages.bytes.size()) {
-      last = std::max(last, messages.stop);
-      return false;
+    if (k < messages.bytes.size()) {
+      *byte = static_cast<unsigned char>(messages.bytes[k]);
+      return true;
     }
-    *byte = static_cast<unsigned char>(messages.bytes[k]);
-    last = std::max(last, messages.From(k));
-    return true;
+    if (messages.stop != SIZE_MAX) {
+      judged.verdict = Improper;
+      judged.early = true;
+    }
+    return false;
   };
   auto read24 = [&](size_t k, uint32_t* value) {
     unsigned char b[3];
@@ -143,35 +139,52 @@ inline Outcome ExpectedOutcome(const std::string& bytes, StreamEnd end, uint32_t
     *value = static_cast<uint32_t>(b[0]) << 16 | static_cast<uint32_t>(b[1]) << 8 | b[2];
     return true;
   };
-  OutcomeKind verdict = Improper;
+  auto refuse = [&](bool early) {
+    judged.verdict = Improper;
+    judged.early = early;
+    return judged;
+  };
   unsigned char type = 0;
-  uint32_t helloLength = 0, n = 0;
-  size_t start = 0;
-  if (read(0, &type) && type == 0x02 && read24(1, &helloLength) && helloLength <= 191) {
-    // The hello's body is all there when its last byte is.
-    const bool helloWhole = helloLength == 0 || read(4 + helloLength - 1, &type);
-    const size_t message = 4 + helloLength;
-    if (helloWhole && read(message, &type) && type == 0x0B) {
-      // As for the hello, the message and list lengths are there when the certificate's is.
-      if (read24(message + 7, &n)) {
-        start = message + 10;
-        verdict = n > capacity ? TooSmall : Saved;
-      }
-    }
-  }
-  // Undecided, the worker reads on to the end of the stream. (cppcheck takes taken, a value
-  // of the input's size, for a constant here.)
+  uint32_t helloLength = 0;
+  if (!read(0, &type)) return judged;
+  if (type != 0x02) return refuse(true);
+  if (!read24(1, &helloLength)) return judged;
+  if (helloLength > 191) return refuse(true);
+  // The hello's body is all there when its last byte is.
+  if (helloLength > 0 && !read(4 + helloLength - 1, &type)) return judged;
+  const size_t message = 4 + helloLength;
+  if (!read(message, &type)) return judged;
+  if (type != 0x0B) return refuse(true);
+  uint32_t messageLength = 0, listLength = 0, n = 0;
+  if (!read24(message + 1, &messageLength) || !read24(message + 4, &listLength) ||
+      !read24(message + 7, &n))
+    return judged;
+  // TLS: an entry of 1 byte or more, within its list and its message.
+  if (n == 0 || n + 3 > listLength || n + 6 > messageLength) return refuse(false);
+  judged.verdict = n > capacity ? TooSmall : Saved;
+  judged.start = message + 10;
+  judged.length = n;
+  return judged;
+}
+
+inline Outcome ExpectedOutcome(const std::string& bytes, StreamEnd end, uint32_t capacity) {
+  const size_t taken = bytes.size() < 9999 ? bytes.size() : 9999;  // the buffer, less its zero
+  const FramedMessages messages = FrameMessages(bytes, taken);
+  const Judgement judged = Judge(messages, capacity);
+  // The worker reads until the bytes decide the answer; a verdict on the whole header also
+  // needs a whole answer's worth of them.
+  const bool decided = judged.verdict != Incomplete && (judged.early || taken >= 90);
+  // cppcheck takes taken, a value of the input's size, for a constant here.
   // cppcheck-suppress knownConditionTrueFalse
-  if (end == ReceiveBreaks && taken == bytes.size() && !Decided(verdict, last, taken))
-    return {NoResponse, ""};
+  if (end == ReceiveBreaks && taken == bytes.size() && !decided) return {NoResponse, ""};
   // cppcheck-suppress knownConditionTrueFalse
   if (taken < 90) return {Improper, ""};
-  if (verdict != Saved) return {verdict, ""};
-  // The certificate's bytes are all real ones, or a record of another type came first, or the
+  if (judged.verdict != Saved) return {judged.verdict, ""};
+  // The certificate's bytes all arrived, or a record of another type came first, or the
   // stream ended first.
-  if (start + n <= messages.bytes.size() && (n == 0 || messages.From(start + n - 1) < taken))
-    return {Saved, messages.bytes.substr(start, n)};
-  if (messages.stop < taken) return {Improper, ""};
+  if (judged.start + judged.length <= messages.bytes.size())
+    return {Saved, messages.bytes.substr(judged.start, judged.length)};
+  if (messages.stop != SIZE_MAX) return {Improper, ""};
   return {Incomplete, ""};
 }
 
@@ -328,28 +341,41 @@ inline std::string ReframedAtRandom(const std::string& answer, uint32_t* state, 
 
 // An answer whose certificate is saved gives the same certificate framed in other records,
 // wherever they and TCP cut it, as long as it still ends within what the buffer takes (fewer
-// records can also make an answer too short to read). original is what the answer, ended by
-// the server's close, calls for.
+// records can also make an answer too short to read); and cut anywhere before the
+// certificate's last byte, it saves nothing. Both are required of the fetch itself, from what
+// the original answer gave, not only of the expected outcome. original is what the answer,
+// ended by the server's close, calls for.
 inline void CheckReframedFetch(const std::string& answer, uint32_t capacity, uint32_t state,
                                const Outcome& original) {
   if (original.kind != Saved) return;
-  // The last byte that the verdict rests on: the certificate's, or its length's when empty.
+  // The certificate's last byte, which the verdict rests on.
   const FramedMessages messages = FrameMessages(answer, answer.size());
   auto byte = [&](size_t k) {
     return static_cast<size_t>(static_cast<unsigned char>(messages.bytes[k]));
   };
   const size_t helloLength = byte(1) << 16 | byte(2) << 8 | byte(3);
   size_t reach = 4 + helloLength + 10 + original.certificate.size() - 1;
-  if (original.certificate.empty()) reach = 4 + helloLength + 9;
   StreamedAnswer reframed = {ReframedAtRandom(answer, &state, &reach), ServerCloses, {}};
   reframed.cuts = DrawCuts(reframed.bytes.size(), &state);
   const Outcome expected = ExpectedOutcome(reframed.bytes, ServerCloses, capacity);
-  if (reach < 9999 && reframed.bytes.size() >= 90)
-    Require(expected.kind == Saved && expected.certificate == original.certificate,
-            "re-framed: the bytes call for the same certificate");
   const Outcome got = RunFetchOf(reframed, capacity, false);
   Require(got.kind == expected.kind, "re-framed: the outcome the bytes call for");
   Require(got.certificate == expected.certificate, "re-framed: the certificate as sent");
+  if (reach >= 9999) return;
+  if (reframed.bytes.size() >= 90)
+    Require(got.kind == Saved && got.certificate == original.certificate,
+            "re-framed: the same certificate");
+  // Cut before the certificate's last byte, and closed or broken there.
+  StreamedAnswer cut = {reframed.bytes.substr(0, Draw(&state, static_cast<uint32_t>(reach) + 1)),
+                        Draw(&state, 2) == 0 ? ServerCloses : ReceiveBreaks, {}};
+  cut.cuts = DrawCuts(cut.bytes.size(), &state);
+  const Outcome truncated = RunFetchOf(cut, capacity, false);
+  Require(truncated.kind != Saved, "cut short: nothing saved");
+  if (cut.end == ServerCloses)
+    Require(truncated.kind == (cut.bytes.size() < 90 ? Improper : Incomplete),
+            "cut short and closed: too short, or incomplete");
+  const Outcome predicted = ExpectedOutcome(cut.bytes, cut.end, capacity);
+  Require(predicted.kind == truncated.kind, "cut short: the outcome the bytes call for");
 }
 
 #endif

@@ -14,7 +14,12 @@ const uint32_t LongestHello = 191;
 // Before the first certificate's bytes: the Certificate message's type and length, the list's
 // 3-byte length and the certificate's own 3-byte length.
 const uint32_t CertificateHeaderLength = 10;
+const uint32_t MessageLengthAt = 1;
+const uint32_t ListLengthAt = 4;
 const uint32_t FirstLengthAt = 7;
+// What the message holds before the first certificate's bytes, and the list before them.
+const uint32_t MessageBeforeCertificate = 6;
+const uint32_t ListBeforeCertificate = 3;
 
 // TLS lengths are 24 bits; reading only the low 16 would let a huge length pass as a small one.
 uint32_t Length24(const unsigned char* bytes) {
@@ -25,14 +30,26 @@ AnswerReading Verdict(AnswerVerdict verdict, FetchStatus failure) {
   return {verdict, failure, 0, 0, 0, 0, 0};
 }
 
+// Bytes that have not come yet are no length and no type: the answer waits for them, and ends
+// incomplete if they never come.
+AnswerReading Waiting() { return Verdict(MoreBytesNeeded, CertificateIncomplete); }
+
+// An entry of no bytes is no certificate, and one that runs past its list or its message
+// would take the bytes of whatever follows them. (24-bit lengths: the sums cannot overflow.)
+bool FirstEntryFits(const unsigned char* header) {
+  const uint32_t length = Length24(header + FirstLengthAt);
+  return length > 0 && length + ListBeforeCertificate <= Length24(header + ListLengthAt) &&
+         length + MessageBeforeCertificate <= Length24(header + MessageLengthAt);
+}
+
 // Walks on through the certificate's bytes that have arrived; only those count.
 AnswerReading WalkCertificate(HandshakeStream& messages, AnswerReading reading) {
-  messages.zeroPastEnd = false;
   uint32_t taken = 0;
   const StreamStep step = TakeHandshakeBytes(messages, reading.length - reading.held, nullptr,
                                              &taken);
   if (step == OtherRecord) return Verdict(AnswerRejected, BadLayout);
   reading.held += taken;
+  reading.failure = reading.held == reading.length ? Success : CertificateIncomplete;
   reading.walkedTo = messages.next;
   reading.recordEnd = messages.payloadEnd;
   return reading;
@@ -41,7 +58,7 @@ AnswerReading WalkCertificate(HandshakeStream& messages, AnswerReading reading) 
 // A step that ran out of bytes waits for more while they may come; one that met a record of
 // another type has read that type, which is wrong whatever follows.
 AnswerReading Stopped(StreamStep step, FetchStatus failure) {
-  if (step == NotArrived) return Verdict(MoreBytesNeeded, Success);
+  if (step == NotArrived) return Waiting();
   return Verdict(AnswerRejected, failure);
 }
 
@@ -49,7 +66,7 @@ AnswerReading Stopped(StreamStep step, FetchStatus failure) {
 
 AnswerReading ReadAnswer(const unsigned char* answer, int32_t count, uint32_t capacity,
                          bool moreMayCome) {
-  HandshakeStream messages = OpenHandshakeStream(answer, count, !moreMayCome);
+  HandshakeStream messages = OpenHandshakeStream(answer, count);
   unsigned char hello[MessageHeaderLength];
   StreamStep step = TakeHandshakeBytes(messages, 1, hello, nullptr);
   if (step != BytesTaken) return Stopped(step, NotServerHello);
@@ -67,23 +84,31 @@ AnswerReading ReadAnswer(const unsigned char* answer, int32_t count, uint32_t ca
   if (header[0] != CertificateType) return Verdict(AnswerRejected, BadLayout);
   step = TakeHandshakeBytes(messages, CertificateHeaderLength - 1, header + 1, nullptr);
   if (step != BytesTaken) return Stopped(step, BadLayout);
-  if (moreMayCome && count < ShortestAnswer) return Verdict(MoreBytesNeeded, Success);
+  if (moreMayCome && count < ShortestAnswer) return Waiting();
+  if (!FirstEntryFits(header)) return Verdict(AnswerRejected, BadLayout);
   const uint32_t length = Length24(header + FirstLengthAt);
   if (length > capacity) return Verdict(AnswerRejected, BufferTooSmall);
 
   const uint32_t start = MessageHeaderLength + helloLength + CertificateHeaderLength;
-  return WalkCertificate(messages, {CertificateFound, Success, start, length, 0, 0, 0});
+  return WalkCertificate(messages,
+                         {CertificateFound, CertificateIncomplete, start, length, 0, 0, 0});
+}
+
+FetchStatus FinalStatus(const AnswerReading& reading) {
+  if (reading.verdict == AnswerRejected) return reading.failure;
+  if (reading.verdict == CertificateFound && reading.held == reading.length) return Success;
+  return CertificateIncomplete;
 }
 
 AnswerReading ReadOnInCertificate(const unsigned char* answer, int32_t count,
                                   const AnswerReading& reading) {
-  HandshakeStream messages = {answer, count, false, reading.walkedTo, reading.recordEnd};
+  HandshakeStream messages = {answer, count, reading.walkedTo, reading.recordEnd};
   return WalkCertificate(messages, reading);
 }
 
 void CopyCertificate(const unsigned char* answer, int32_t count, const AnswerReading& reading,
                      unsigned char* certificate) {
-  HandshakeStream messages = OpenHandshakeStream(answer, count, false);
+  HandshakeStream messages = OpenHandshakeStream(answer, count);
   TakeHandshakeBytes(messages, reading.start, nullptr, nullptr);
   TakeHandshakeBytes(messages, reading.held, certificate, nullptr);
 }

@@ -14,7 +14,10 @@ enum AnswerVerdict { CertificateFound, AnswerRejected, MoreBytesNeeded };
 
 struct AnswerReading {
   AnswerVerdict verdict;
-  FetchStatus failure;  // AnswerRejected: NotServerHello, BadLayout or BufferTooSmall
+  // AnswerRejected: NotServerHello, BadLayout or BufferTooSmall. Otherwise the failure that the
+  // answer ends with if no more bytes come: CertificateIncomplete, or Success once the
+  // certificate is whole.
+  FetchStatus failure;
   // CertificateFound: the certificate's first byte in the joined handshake messages (not in
   // the answer, where record headers may sit among its bytes), its length, at most capacity,
   // and how many of its bytes have arrived.
@@ -27,14 +30,18 @@ struct AnswerReading {
   int32_t recordEnd;
 };
 
-// answer holds the count bytes received so far; nothing past them is read. While moreMayCome,
-// the answer is judged only once the bytes decide it: at least ShortestAnswer of them and every
-// position up to the certificate's length read, or a type or length already wrong. Once no more
-// can come, positions that never arrived read as zero and the verdict is never MoreBytesNeeded.
-// A certificate found is whole when held reaches length; a record of another type before that
-// rejects the answer, whether or not more may come.
+// answer holds the count bytes received so far; nothing past them is read, and a field that
+// has not wholly arrived is not known: it never reads as zero. The answer is judged once the
+// bytes decide it: every field up to the first certificate's length read, or a type or length
+// already wrong. While moreMayCome, a found certificate also waits for ShortestAnswer bytes.
+// The first certificate must hold 1 byte at least and lie within its list and its message, as
+// their lengths say. A certificate found is whole when held reaches length; a record of another
+// type before that rejects the answer, whether or not more may come.
 AnswerReading ReadAnswer(const unsigned char* answer, int32_t count, uint32_t capacity,
                          bool moreMayCome);
+
+// What a reading comes to when no more bytes can come.
+FetchStatus FinalStatus(const AnswerReading& reading);
 
 // The reading of a certificate that ReadAnswer found, once more bytes have come after the count
 // it read: the same as ReadAnswer on all count bytes, without walking again what it walked.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,15 +69,46 @@ std::vector<ParseCase> Cases() {
        Success, c500, 0},
       {"certificate one longer than the buffer", TlsAnswer({70, true, 0x0B, 501}, c500 + "x"),
        {}, 500, BufferTooSmall, "", 0},
-      {"zero-length certificate", TlsAnswer({70, true, 0x0B, 0}, ""), {}, 20000, Success, "", 0},
+      // An entry holds 1 byte at least, and lies within its list and its message.
+      {"zero-length certificate", TlsAnswer({70, true, 0x0B, 0}, "") + tail, {}, 20000,
+       BadLayout, "", 0},
+      {"entry one byte longer than its list",
+       TlsAnswer({70, true, 0x0B, 500, -1, 502}, c500 + "\x0E"), {}, 20000, BadLayout, "", 0},
+      {"entry one byte longer than its message",
+       TlsAnswer({70, false, 0x0B, 500, 505, -1}, c500 + "\x0E"), {}, 20000, BadLayout, "", 0},
+      {"list and message disagree, entry fits both",
+       TlsAnswer({70, true, 0x0B, 500, 900, 503}, c500), {}, 20000, Success, c500, 0},
       {"certificate length uses all 24 bits", TlsAnswer({70, true, 0x0B, 0x010005}, "abcde"),
        {}, 20000, BufferTooSmall, "", 0},
       {"hello length uses all 24 bits", TlsAnswer({0x010046, true, 0x0B, 500}, c500), {}, 20000,
        BadLayout, "", 0},
       // The server closed after a hello longer than what arrived: the byte after it never came.
-      {"type byte not received", Cut(TlsAnswer({150, true, 0x0B, 500}, c500), 90), {}, 20000,
-       BadLayout, "", 0},
+      {"type byte not received", Cut(TlsAnswer({150, true, 0x0B, 500}, c500), 90), {""}, 20000,
+       CertificateIncomplete, "", 1},
   };
+  // Cut anywhere from byte 90 to the end of the first certificate's length field, the
+  // Certificate in a record of its own (its header at 85, lengths at 91, 94 and 97) or behind
+  // the hello (lengths at 90, 93 and 96): no length that has not arrived is known, so the
+  // answer is incomplete when the server closes, and whole when the rest comes.
+  for (const AnswerShape& shape :
+       {AnswerShape{76, true, 0x0B, 500}, AnswerShape{80, false, 0x0B, 500}}) {
+    const std::string answer = TlsAnswer(shape, c500);
+    const size_t lengthsEnd = answer.size() - 500;
+    for (size_t cut = 90; cut < lengthsEnd; ++cut) {
+      cases.push_back({"cut in the Certificate header, then a close", Cut(answer, cut), {""},
+                       20000, CertificateIncomplete, "", 1});
+      cases.push_back({"cut in the Certificate header, then the rest", Cut(answer, cut),
+                       {answer.substr(cut)}, 20000, Success, c500, 1});
+    }
+  }
+  // Empty handshake records push the Certificate's list length across the buffer's end: the
+  // certificate beyond it never counts, and its length is never taken for zero.
+  const std::string messages500 = HandshakeMessages(TlsAnswer({70, true, 0x0B, 500}, c500));
+  std::string padded = HandshakeRecord(messages500.substr(0, 74));
+  for (int i = 0; i < 1982; ++i) padded += HandshakeRecordHeader(0);
+  padded += HandshakeRecord(messages500.substr(74));
+  cases.push_back({"buffer ends inside the list's length", Cut(padded, 9999),
+                   {padded.substr(9999)}, 20000, CertificateIncomplete, "", 0});
   // A certificate that fits the caller's buffer but not what is left of the receive buffer.
   const std::string big = TlsAnswer({70, true, 0x0B, 12000}, CertificateBytes(12000));
   cases.push_back({"certificate longer than the receive buffer", Cut(big, 9000),
@@ -234,26 +266,33 @@ TEST(ResponseParser, StreamedAnswerIsJudgedAsSoonAsItsBytesDecideIt) {
         continue;
       }
       ASSERT_EQ(part.verdict, whole.verdict) << length;
-      EXPECT_EQ(part.failure, whole.failure);
+      if (whole.verdict == AnswerRejected) {
+        EXPECT_EQ(part.failure, whole.failure);
+      }
       EXPECT_EQ(part.start, whole.start);
       EXPECT_EQ(part.length, whole.length);
     }
   }
 }
 
-// Reading on in a certificate as bytes come gives what reading the whole answer again gives.
+// Reading on in a certificate as bytes come gives what reading the whole answer again gives,
+// and both give what arrived: the certificate's bytes among the handshake records of the
+// prefix, as the tests' own walk over the records counts them, until an alert's type byte.
 TEST(ResponseParser, ReadingOnInACertificateMatchesReadingItAllAgain) {
   const std::string cert = CertificateBytes(1310);
   const std::string hand = HandshakeMessages(TlsAnswer({70, true, 0x0B, 1310}, cert));
   const std::string alert("\x15\x03\x01\x00\x02\x02\x28", 7);
+  const size_t none = std::string::npos;
   const struct {
     const char* name;
     std::string answer;
+    size_t alertAt;
   } cases[] = {
-      {"records of 16 bytes", Reframed(TlsAnswer({70, true, 0x0B, 1310}, cert), {16})},
-      {"records of one byte", Reframed(TlsAnswer({70, true, 0x0B, 1310}, cert), {1})},
+      {"records of 16 bytes", Reframed(TlsAnswer({70, true, 0x0B, 1310}, cert), {16}), none},
+      {"records of one byte", Reframed(TlsAnswer({70, true, 0x0B, 1310}, cert), {1}), none},
       {"alert inside the certificate",
-       HandshakeRecord(hand.substr(0, 684)) + alert + HandshakeRecord(hand.substr(684))},
+       HandshakeRecord(hand.substr(0, 684)) + alert + HandshakeRecord(hand.substr(684)),
+       5 + 684},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,6 +309,15 @@ TEST(ResponseParser, ReadingOnInACertificateMatchesReadingItAllAgain) {
       ASSERT_EQ(reading.verdict, again.verdict) << length;
       ASSERT_EQ(reading.failure, again.failure) << length;
       ASSERT_EQ(reading.held, again.held) << length;
+      if (c.alertAt != none && length > c.alertAt) {
+        ASSERT_EQ(reading.verdict, AnswerRejected) << length;
+        continue;
+      }
+      const size_t arrived = HandshakeMessages(prefix).size();
+      const size_t held = arrived > 84 ? std::min<size_t>(arrived - 84, 1310) : 0;
+      ASSERT_EQ(reading.verdict, CertificateFound) << length;
+      ASSERT_EQ(reading.held, held) << length;
+      ASSERT_EQ(reading.failure, held == 1310 ? Success : CertificateIncomplete) << length;
     }
   }
 }

@@ -72,14 +72,24 @@ TEST_F(RunFetchTest, ResolvedAddressIsWhatTheConnectionUses) {
             std::string::npos);
 }
 
-TEST_F(RunFetchTest, ZeroLengthCertificateGivesAnEmptyFile) {
+// A certificate of no bytes is none: the answer is refused and the old file stays as it was.
+TEST_F(RunFetchTest, ZeroLengthCertificateIsRefusedAndTheOldFileKept) {
+  FILE* old = fopen(path.c_str(), "wb");
+  ASSERT_NE(old, nullptr);
+  fputs("old certificate", old);
+  fclose(old);
   Network.receives = {TlsAnswer({70, true, 0x0B, 0}, "") + std::string(10, '\0')};
   RunFetch("127.0.0.1", 443, path.c_str());
-  const std::string saving = "\n\n\n[*] Saving the SSL certificate to the file " + path + " ";
-  EXPECT_EQ(RunLines().substr(RunLines().size() - saving.size() - 16), saving + "\n\t Success !!!\n\n");
+  const std::string refused =
+      "\n\n\n[*] Downloading the SSL Certificate from the server\n\n\t Error: Improper response "
+      "from server. Make sure that port number is valid & SSL Service is running on the "
+      "Server.\n\n";
+  EXPECT_EQ(RunLines().substr(RunLines().size() - refused.size()), refused);
   FILE* file = fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(fgetc(file), EOF);
+  char kept[32] = {};
+  EXPECT_EQ(fread(kept, 1, sizeof kept, file), 15u);
+  EXPECT_STREQ(kept, "old certificate");
   fclose(file);
   remove(path.c_str());
 }

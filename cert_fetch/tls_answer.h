@@ -29,14 +29,18 @@ struct AnswerShape {
   bool ownRecord = true;       // Certificate message in a record of its own
   char nextType = 0x0B;        // type of the message after the ServerHello
   uint32_t certificateLength;  // as written in the first certificate's length field
+  // The Certificate message's and the list's lengths, as written, when not the one entry's.
+  long messageLength = -1;
+  long listLength = -1;
 };
 
 inline std::string TlsAnswer(const AnswerShape& shape, const std::string& certificate) {
   const std::string hello = "\x02" + Bytes24(shape.helloLength) +
                             std::string(shape.helloLength & 0xFFFF, '\x42');
-  const std::string next = shape.nextType + Bytes24(shape.certificateLength + 6) +
-                           Bytes24(shape.certificateLength + 3) +
-                           Bytes24(shape.certificateLength) + certificate;
+  const uint32_t n = shape.certificateLength;
+  const std::string next =
+      shape.nextType + Bytes24(shape.messageLength < 0 ? n + 6 : shape.messageLength) +
+      Bytes24(shape.listLength < 0 ? n + 3 : shape.listLength) + Bytes24(n) + certificate;
   if (shape.ownRecord) return HandshakeRecord(hello) + HandshakeRecord(next);
   return HandshakeRecord(hello + next);
 }

@@ -109,6 +109,16 @@ def main():
     # Both messages in records of 16 bytes, as a server with small buffers frames them.
     write(parser, "small_records.bin", tls_answer(certificate, record_size=16))
     write(parser, "plain_text.bin", b"HTTP/1.1 400 Bad Request\r\n" + b"x" * 80)
+    # Answers that end inside the Certificate message's lengths: in the list's length, in the
+    # first certificate's, and, behind a longer hello in the same record, in the message's.
+    own = tls_answer(certificate)
+    write(parser, "cut_in_list_length.bin", own[:90])
+    write(parser, "cut_in_certificate_length.bin", own[:93])
+    write(parser, "cut_in_message_length.bin",
+          tls_answer(certificate, hello_length=80, own_record=False)[:91])
+    # Empty handshake records push the list's length across the buffer's end.
+    write(parser, "lengths_past_the_buffer.bin",
+          own[:79] + b"\x16\x03\x01\x00\x00" * 1982 + own[79:])
 
     # The ServerHello record alone first, as several servers send it, then the rest in parts.
     write(receive, "legacy_split.bin", receive_seed(0, [79, 400], legacy))
@@ -117,6 +127,8 @@ def main():
     write(receive, "legacy_small_buffer.bin", receive_seed(0, [400], legacy, capacity=500))
     write(receive, "legacy_big_split.bin", receive_seed(0, [79, 1024, 1025, 3000], legacy_big))
     write(receive, "small_record_server_split.bin", receive_seed(0, [79, 517, 1034], small_records))
+    write(receive, "cut_in_list_length_closed.bin", receive_seed(0, [79], own[:90]))
+    write(receive, "cut_in_certificate_length_failing.bin", receive_seed(1, [79, 91], own[:93]))
     write(receive, "small_records_split.bin",
           receive_seed(0, [3, 100, 117, 1000], tls_answer(certificate, record_size=16)))
 
