@@ -52,7 +52,7 @@ os.execv({real!r}, [{real!r}] + arguments)
 
 
 def resource_module(name):
-    """The release's own module name, from resources/."""
+    """The module of that name in resources/, the release's own code."""
     sys.path.insert(0, RESOURCES)
     try:
         return __import__(name)
