@@ -13,7 +13,9 @@ void WriteOutputText(const char* format, va_list arguments);
 // Like GetEnvironmentVariableA: 0 when unset or empty, else the length, or the size needed
 // (longer than the buffer) when the value does not fit.
 unsigned long ReadPromptVariable(char* buffer, unsigned long size);
-// Waits for one key without echo; end of input ends the wait too.
+// Waits for one key without echo. On Windows _getch reads the console itself, so redirected
+// or closed standard input does not end the wait (under Wine it does); the POSIX build reads
+// standard input, and its end ends the wait too.
 void WaitForKeyPress();
 // A lock that a thread can be stopped while waiting for without harm.
 void AcquireOutputLock();

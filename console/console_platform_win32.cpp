@@ -30,6 +30,7 @@ unsigned long ReadPromptVariable(char* buffer, unsigned long size) {
   return GetEnvironmentVariableA("PROMPT", buffer, size);
 }
 
+// msvcrt's _getch reads the console (CONIN$), not standard input.
 void WaitForKeyPress() { _getch(); }
 
 // A plain flag rather than a critical section: a thread stopped while it waits here

@@ -6,6 +6,11 @@
 #include <cstdint>
 
 const uint32_t IPv6Enabled = 0;
+// Every bit, as the switch has always written it. Microsoft's guidance (Vista and later)
+// names 0xFF as the value that disables IPv6 and notes a five-second delay at start-up with
+// 0xFFFFFFFF; the switch keeps its value, reads 0xFF as partly disabled and replaces it on -d
+// (the user's guide says so). Windows XP and Server 2003 install IPv6 as a protocol (netsh
+// interface ipv6), where this value may do nothing.
 const uint32_t IPv6FullyDisabled = 0xFFFFFFFF;
 
 // What a change does, given what was read: the line to print, and whether and what to write.

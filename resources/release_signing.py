@@ -7,18 +7,27 @@ certificate through the environment:
 
 Each image gets the signature that Windows XP SP3 verifies, with a SHA-1 digest, and a
 nested one with SHA-256 for Windows 7 and later, each time-stamped where a URL is given.
-The password is handed on as its file's name only: it never stands on a command line or in
-the environment. Every failure is a SigningFailed that says what went wrong."""
 
+The password is the password file's first line without its line end (LF, CRLF or CR), and
+both tools get exactly that: on their own, openssl reads up to the first LF and keeps a CR
+before it, and osslsigncode reads the whole file less its final line ends. Each tool is handed the name of a private temporary file (mode 0600, removed
+as soon as the tool has ended, whatever its outcome) that holds those bytes alone; the
+password never stands on a command line or in the environment. Every failure is a
+SigningFailed that says what went wrong."""
+
+import contextlib
 import os
 import subprocess
+import tempfile
 
 PKCS12 = "QUENNET_SIGN_PKCS12"
 PASSWORD_FILE = "QUENNET_SIGN_PASSWORD_FILE"
 TIMESTAMP_URL = "QUENNET_SIGN_TIMESTAMP_URL"
 # The primary signature first: a nested one is added to it, never the other way round.
 DIGESTS = ("sha1", "sha256")
-CODE_SIGNING = "Code Signing"
+CODE_SIGNING = "Code Signing"  # how openssl names the codeSigning usage
+EXTENDED_KEY_USAGE = "X509v3 Extended Key Usage:"
+PASSWORD_BYTES = 1023  # the most that openssl reads from a password file
 TOOL_SECONDS = 60  # a time-stamp authority that keeps the signing waiting longer is stuck
 
 
@@ -44,13 +53,48 @@ def requested(environ):
     for name, path in ((PKCS12, pkcs12), (PASSWORD_FILE, password)):
         if not os.path.isfile(path):
             raise SigningFailed("%s: no such file: %s" % (name, path))
-    return {"pkcs12": pkcs12, "password_file": password, "timestamp_url": url or None}
+    return {"pkcs12": pkcs12, "password_file": password, "timestamp_url": url or None,
+            "password": _first_line(password)}
 
 
-def _run(command, what):
+def _first_line(path):
+    """The password: the file's bytes up to its first CR or LF."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        raise SigningFailed("%s: cannot read %s: %s" % (PASSWORD_FILE, path, error.strerror))
+    line = data.replace(b"\r", b"\n").split(b"\n", 1)[0]
+    if not line:
+        raise SigningFailed("%s: the first line of %s is empty; it has to hold the password"
+                            % (PASSWORD_FILE, path))
+    if b"\0" in line:
+        # Both tools read the password as a C string and would stop at the NUL.
+        raise SigningFailed("%s: the first line of %s holds a NUL byte" % (PASSWORD_FILE, path))
+    if len(line) > PASSWORD_BYTES:
+        raise SigningFailed("%s: the first line of %s is longer than %d bytes, more than "
+                            "openssl reads" % (PASSWORD_FILE, path, PASSWORD_BYTES))
+    return line
+
+
+@contextlib.contextmanager
+def _password_given(settings):
+    """The name of a file that only this user may read, holding the password alone; it is
+    removed when the block ends, however it ends."""
+    descriptor, path = tempfile.mkstemp(prefix="quennet-sign-")  # mode 0600
+    try:
+        with os.fdopen(descriptor, "wb") as f:
+            f.write(settings["password"])
+        yield path
+    finally:
+        os.remove(path)
+
+
+def _run(command, what, given=None):
     try:
         done = subprocess.run(command, capture_output=True, text=True, timeout=TOOL_SECONDS,
-                              stdin=subprocess.DEVNULL)
+                              **({"input": given} if given is not None
+                                 else {"stdin": subprocess.DEVNULL}))
     except FileNotFoundError:
         raise SigningFailed("%s: %s is not installed" % (what, command[0])) from None
     except subprocess.TimeoutExpired:
@@ -67,11 +111,11 @@ def check_certificate(settings):
     leaf = None
     for legacy in ([], ["-legacy"]):  # older files use ciphers OpenSSL 3 keeps apart
         try:
-            leaf = _run(["openssl", "pkcs12", *legacy, "-in", settings["pkcs12"],
-                         "-passin", "file:" + settings["password_file"], "-nokeys",
-                         "-clcerts"],
-                        "opening %s with the password in %s" % (settings["pkcs12"],
-                                                                settings["password_file"]))
+            with _password_given(settings) as password:
+                leaf = _run(["openssl", "pkcs12", *legacy, "-in", settings["pkcs12"],
+                             "-passin", "file:" + password, "-nokeys", "-clcerts"],
+                            "opening %s with the password in %s" % (
+                                settings["pkcs12"], settings["password_file"]))
             break
         except SigningFailed as failure:
             error = failure
@@ -79,12 +123,27 @@ def check_certificate(settings):
         raise error
     if "BEGIN CERTIFICATE" not in leaf:
         raise SigningFailed("%s holds no certificate for its key" % settings["pkcs12"])
-    usage = subprocess.run(["openssl", "x509", "-noout", "-subject", "-ext",
-                            "extendedKeyUsage"], input=leaf, capture_output=True, text=True)
-    if CODE_SIGNING not in usage.stdout:
-        subject = usage.stdout.splitlines()[0] if usage.stdout else "its certificate"
+    reading = "reading the certificate in %s" % settings["pkcs12"]
+    if CODE_SIGNING not in extended_key_usages(
+            _run(["openssl", "x509", "-noout", "-ext", "extendedKeyUsage"], reading, leaf)):
+        subject = _run(["openssl", "x509", "-noout", "-subject"], reading, leaf).strip()
         raise SigningFailed("%s: %s is not for code signing (no Code Signing in its extended "
-                            "key usage)" % (settings["pkcs12"], subject))
+                            "key usage)" % (settings["pkcs12"], subject or "its certificate"))
+
+
+def extended_key_usages(shown):
+    """The usages that openssl's -ext extendedKeyUsage output lists, by name ("Code
+    Signing") or, where openssl has none, by number; none without the extension. Only the
+    extension's own lines count: a subject or any other field may say anything."""
+    usages = set()
+    lines = shown.splitlines()
+    for number, line in enumerate(lines):
+        if line.startswith(EXTENDED_KEY_USAGE):
+            for value in lines[number + 1:]:
+                if not value[:1].isspace():
+                    break
+                usages.update(usage.strip() for usage in value.split(","))
+    return usages
 
 
 def sign(settings, image, signed, name):
@@ -93,17 +152,18 @@ def sign(settings, image, signed, name):
     source = image
     for digest in DIGESTS:
         target = signed + "." + digest
-        command = ["osslsigncode", "sign", "-pkcs12", settings["pkcs12"],
-                   "-readpass", settings["password_file"], "-h", digest, "-n", name]
-        if settings["timestamp_url"]:
-            command += ["-ts", settings["timestamp_url"]]
-        if source != image:
-            command.append("-nest")
-        command += ["-in", source, "-out", target]
-        _run(command, "signing %s with %s%s" % (
-            os.path.basename(image), digest.upper(),
-            " and a time stamp from %s" % settings["timestamp_url"]
-            if settings["timestamp_url"] else ""))
+        with _password_given(settings) as password:
+            command = ["osslsigncode", "sign", "-pkcs12", settings["pkcs12"],
+                       "-readpass", password, "-h", digest, "-n", name]
+            if settings["timestamp_url"]:
+                command += ["-ts", settings["timestamp_url"]]
+            if source != image:
+                command.append("-nest")
+            command += ["-in", source, "-out", target]
+            _run(command, "signing %s with %s%s" % (
+                os.path.basename(image), digest.upper(),
+                " and a time stamp from %s" % settings["timestamp_url"]
+                if settings["timestamp_url"] else ""))
         if source != image:
             os.remove(source)
         source = target

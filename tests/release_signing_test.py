@@ -10,6 +10,7 @@ before is put back afterwards. The signed images run under Wine only where this 
 starts 32-bit images: only those ship, and only they are signed."""
 
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -32,6 +33,31 @@ RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 SIGNING_SETTINGS = ("QUENNET_SIGN_PKCS12", "QUENNET_SIGN_PASSWORD_FILE",
                     "QUENNET_SIGN_TIMESTAMP_URL")
 IMAGES = {"TarnwickCli": TARNWICK, "BrellowCli": BRELLOW}
+# Stands on PATH in place of a signing tool: records what the tool was given (its arguments,
+# its environment, the mode and bytes of the password file it was named) and runs the tool.
+OBSERVER = """#!{python}
+import json, os, stat, sys
+arguments = sys.argv[1:]
+record = {{"tool": {tool!r}, "arguments": arguments, "environment": dict(os.environ)}}
+for flag, value in zip(arguments, arguments[1:]):
+    if flag == "-readpass" or flag == "-passin" and value.startswith("file:"):
+        record["file"] = value[len("file:"):] if flag == "-passin" else value
+        record["mode"] = stat.S_IMODE(os.stat(record["file"]).st_mode)
+        with open(record["file"], "rb") as f:
+            record["password"] = f.read().hex()
+with open({log!r}, "a") as log:
+    log.write(json.dumps(record) + "\\n")
+os.execv({real!r}, [{real!r}] + arguments)
+"""
+
+
+def resource_module(name):
+    """The module of that name in resources/, the release's own code."""
+    sys.path.insert(0, RESOURCES)
+    try:
+        return __import__(name)
+    finally:
+        sys.path.remove(RESOURCES)
 
 
 def environment(pkcs12=None, password_file=None, url=None):
@@ -195,6 +221,9 @@ class ReleaseSigning(unittest.TestCase):
             f.write("not the password\n")
         server_only = code_signing.make_pkcs12(self.folder, "web_server", self.root,
                                                code_signing.SERVER_ONLY)
+        named_for_code = code_signing.make_pkcs12(
+            self.folder, "named_for_code", self.root, code_signing.SERVER_ONLY,
+            subject="/O=Quennet Code Signing Dept/CN=Quennet test web server")
         missing = os.path.join(self.folder, "missing.p12")
         refused = "http://%s:%d/" % (HOST, free_port())
         signer = self.signer
@@ -211,6 +240,10 @@ class ReleaseSigning(unittest.TestCase):
             ("certificate not for code", environment(server_only.path,
                                                      server_only.password_file),
              "is not for code signing"),
+            ("Code Signing in the subject only", environment(named_for_code.path,
+                                                             named_for_code.password_file),
+             "O = Quennet Code Signing Dept, CN = Quennet test web server is not for code "
+             "signing"),
             ("time-stamp authority refuses", environment(signer.path, signer.password_file,
                                                          refused),
              "and a time stamp from %s failed" % refused),
@@ -219,13 +252,81 @@ class ReleaseSigning(unittest.TestCase):
             with self.subTest(case=name):
                 self.assertRefused(env, message)
 
+    def test_each_form_of_the_password_file_gives_both_tools_its_first_line(self):
+        release_signing = resource_module("release_signing")
+        password = b"release password"
+        tools = os.path.join(self.folder, "observed_tools")
+        log = os.path.join(self.folder, "tools.log")
+        os.makedirs(tools, exist_ok=True)
+        for tool in ("openssl", "osslsigncode"):
+            with open(os.path.join(tools, tool), "w") as f:
+                f.write(OBSERVER.format(python=sys.executable, tool=tool, log=log,
+                                        real=shutil.which(tool)))
+            os.chmod(os.path.join(tools, tool), 0o755)
+        image = self.built["TarnwickCli"]
+        cases = [  # the file's bytes, and what the signing says when it refuses them
+            ("line end", password + b"\n", None),
+            ("CRLF", password + b"\r\n", None),
+            ("second line", password + b"\nsecond line\n", None),
+            ("CRLF and a second line", password + b"\r\nsecond line\r\n", None),
+            ("no line end", password, None),
+            ("empty first line", b"\n" + password + b"\n", "the first line of"),
+            ("NUL byte", password + b"\0\n", "holds a NUL byte"),
+            ("longer than openssl reads", b"x" * 1024 + b"\n", "longer than 1023 bytes"),
+            ("wrong password", b"not the password\r\n", "invalid password"),
+        ]
+        path = os.environ["PATH"]
+        for name, content, refusal in cases:
+            with self.subTest(case=name):
+                password_file = os.path.join(self.folder, "form.password")
+                with open(password_file, "wb") as f:
+                    f.write(content)
+                signed = os.path.join(self.folder, "form.exe")
+                if os.path.exists(log):
+                    os.remove(log)
+                os.environ["PATH"] = tools + os.pathsep + path
+                try:
+                    settings = release_signing.requested(
+                        environment(self.signer.path, password_file))
+                    release_signing.check_certificate(settings)
+                    release_signing.sign(settings, image, signed, "TarnwickCli")
+                    failure = None
+                except release_signing.SigningFailed as refused:
+                    failure = str(refused)
+                finally:
+                    os.environ["PATH"] = path
+                calls = []
+                if os.path.exists(log):
+                    with open(log) as f:
+                        calls = [json.loads(line) for line in f]
+                given = [call for call in calls if "file" in call]
+                for call in calls:
+                    for text in call["arguments"] + list(call["environment"].values()):
+                        self.assertNotIn(password.decode(), text, call["tool"])
+                for call in given:
+                    self.assertEqual(call["mode"], 0o600, call["tool"])
+                    self.assertFalse(os.path.exists(call["file"]), "password file left behind")
+                if refusal is None:
+                    self.assertIsNone(failure)
+                    self.assertEqual([(call["tool"], bytes.fromhex(call["password"]))
+                                      for call in given],
+                                     [("openssl", password)] + [("osslsigncode", password)] * 2)
+                    returncode, report = verify(signed, self.root.pem)
+                    self.assertEqual(returncode, 0, report)
+                    self.assertIn("Number of verified signatures: 2", report)
+                    os.remove(signed)
+                else:
+                    self.assertIsNotNone(failure, "signed with " + repr(content))
+                    self.assertIn(refusal, failure)
+                    self.assertIn("QUENNET_SIGN_PASSWORD_FILE" if given == []
+                                  else password_file, failure)
+                    self.assertFalse([call for call in calls if call["tool"] == "osslsigncode"],
+                                     "signed after a refusal")
+                    self.assertFalse(os.path.exists(signed))
+
     def test_a_time_stamp_authority_that_never_answers_stops_the_release(self):
-        sys.path.insert(0, RESOURCES)
-        try:
-            import make_release
-            import release_signing
-        finally:
-            sys.path.remove(RESOURCES)
+        make_release = resource_module("make_release")
+        release_signing = resource_module("release_signing")
         bound = release_signing.TOOL_SECONDS
         release_signing.TOOL_SECONDS = 3
         archive = os.path.join(self.folder, "silent.zip")

@@ -28,7 +28,8 @@ class CommandLine(unittest.TestCase):
     def test_guard_waits_for_a_key_outside_a_command_prompt(self):
         for prompt in (None, ""):
             with self.subTest(prompt=prompt):
-                # Closed input ends the wait just as a key does.
+                # Closed input ends the wait natively and under Wine; Windows' _getch would
+                # go on reading the console.
                 self.assertOutput([], USAGE + GUARD, prompt=prompt, timeout=60)
 
     def test_long_prompt_counts_as_set(self):

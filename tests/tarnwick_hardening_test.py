@@ -1,6 +1,6 @@
 """The native fetcher as Debian hardens its own packages, read by hardening-check:
 
-    tarnwick_hardening_test.py --native PATH
+    tarnwick_hardening_test.py --native PATH --cmake CMAKE
 
 Every item that hardening-check requires has to be there. Stack-clash probing it reports
 as unknown where a program has no frame of a size known only at run time, as the fetcher
@@ -8,10 +8,15 @@ has none, and does not require. The one allowance: the x86 control-flow marking 
 shadow stack) is the AND of every object linked, and a C library whose start files carry no
 marking (Debian 12's) leaves it off every program linked against it, Debian's own included.
 There the fetcher's own code must still carry the landing pads, and the test says why the
-marking is missing."""
+marking is missing.
 
+A configure of the source tree as anyone may type it, without a preset or a build type,
+has to give a fetcher with checked buffer functions as well."""
+
+import os
 import re
 import subprocess
+import tempfile
 import unittest
 
 from support import runner
@@ -34,14 +39,23 @@ def start_file_marked():
     return bool(MARKING.search(command_output("readelf", "-n", start_file))), start_file
 
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FORTIFY = "Fortify Source functions"
+
+
+def hardening_report(program, *options):
+    """hardening-check's exit code, its items by name, and its whole report."""
+    done = subprocess.run(["hardening-check", *options, program], capture_output=True,
+                          text=True)
+    items = dict(re.findall(r"^ (\S[^:]*): (.*)$", done.stdout, re.M))
+    return done.returncode, items, done.stdout
+
+
 class Hardening(unittest.TestCase):
     program = None
 
     def report(self, *options):
-        done = subprocess.run(["hardening-check", *options, self.program.path],
-                              capture_output=True, text=True)
-        items = dict(re.findall(r"^ (\S[^:]*): (.*)$", done.stdout, re.M))
-        return done.returncode, items, done.stdout
+        return hardening_report(self.program.path, *options)
 
     def test_every_item_of_debians_hardening(self):
         marked, start_file = start_file_marked()
@@ -63,5 +77,30 @@ class Hardening(unittest.TestCase):
         self.assertEqual(instructions[0], LANDING_PAD, main)
 
 
+class PlainConfigure(unittest.TestCase):
+    program = None
+    cmake = None
+
+    def run_cmake(self, *arguments):
+        # Nothing from the environment may choose the generator or the build type.
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("CMAKE_BUILD_TYPE", "CMAKE_GENERATOR", "CMAKE_CONFIG_TYPE")}
+        done = subprocess.run([self.cmake, *arguments], capture_output=True, text=True,
+                              env=env, timeout=600)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_without_a_build_type_the_fetcher_is_optimised_and_fortified(self):
+        with tempfile.TemporaryDirectory(prefix="plain-configure-") as build:
+            self.run_cmake("-S", SOURCE, "-B", build)
+            self.run_cmake("--build", build, "--target", "TarnwickCli", "--parallel", "2")
+            _, items, text = hardening_report(
+                os.path.join(build, "cert_fetch", "TarnwickCli"), "--nocfprotection")
+            self.assertTrue(items.get(FORTIFY, "").startswith("yes"), text)
+            # A build type that is given stays as it was given.
+            self.run_cmake("-S", SOURCE, "-B", build, "-DCMAKE_BUILD_TYPE=Debug")
+            with open(os.path.join(build, "CMakeCache.txt")) as f:
+                self.assertIn("CMAKE_BUILD_TYPE:STRING=Debug\n", f.read())
+
+
 if __name__ == "__main__":
-    runner.main([Hardening])
+    runner.main([Hardening, PlainConfigure], paths=["cmake"])

@@ -52,11 +52,11 @@ def make_root(folder):
     return make_certificate(folder, "signing_root", "/CN=Quennet test signing root", ca=True)
 
 
-def make_pkcs12(folder, name, root, extensions, password="release password"):
-    """A certificate that root signed, with extensions, packed with its key and the root
-    into FOLDER/NAME.p12 under password."""
-    certificate = make_certificate(folder, name, "/CN=Quennet test %s" % name, issuer=root,
-                                   extensions=extensions)
+def make_pkcs12(folder, name, root, extensions, password="release password", subject=None):
+    """A certificate that root signed, for subject (by default one made of name), with
+    extensions, packed with its key and the root into FOLDER/NAME.p12 under password."""
+    certificate = make_certificate(folder, name, subject or "/CN=Quennet test %s" % name,
+                                   issuer=root, extensions=extensions)
     password_file = os.path.join(folder, name + ".password")
     with open(password_file, "w") as f:
         f.write(password + "\n")
