@@ -48,7 +48,7 @@ FileFailure KeepTargetProtection(const char* staged, const char* path);
 // Puts the closed staged file in the path's place. On a failure the staged file is still
 // there and the path unchanged; AccessRefused then means that the folder lets no file take
 // the path's place (a folder where only a file's owner may replace it, say), though the path
-// itself may still be writable.
+// itself may still be writable, and FileInUse that a program holds one of the two files.
 FileFailure PlaceCertificateFile(const char* staged, const char* path);
 void DiscardCertificateFile(const char* staged);
 // Waits before the next try to put the new file in place.

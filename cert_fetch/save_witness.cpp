@@ -21,8 +21,9 @@ int Hold(const char* path) {
   }
   printf("held\n");
   fflush(stdout);
+  // Any line, or the end of the input, lets go.
   char line[16];
-  if (fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
+  (void)fgets(line, sizeof line, stdin);
   CloseHandle(file);
   return 0;
 }
