@@ -240,8 +240,8 @@ class Fetch(unittest.TestCase):
     def witness_image(self):
         """The Windows build's save_witness; skips the test natively."""
         if not self.program.under_wine:
-            self.skipTest("a Windows save's steps: a program's hold keeps a file from being "
-                          "replaced, a DACL, a flush of the system's cache")
+            self.skipTest("Windows alone: a hold that keeps a file from being replaced, "
+                          "a DACL, a flush of the system's cache")
         return self.windows.image(SAVE_WITNESS)
 
     def witness(self, *args):
