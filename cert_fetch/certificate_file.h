@@ -4,20 +4,27 @@
 // to where a new file cannot take its place but the file itself may be written:
 // - a device or a pipe: it cannot be replaced, and there is nothing on it to lose;
 // - a file with more than one name: a new file would leave its other names with the old bytes;
+// - under Windows, a symbolic link (any reparse point): a new file would take the link's own
+//   place (POSIX instead replaces the file that the link leads to);
 // - a writable file in a folder that lets no new file be made (no write right there, or a
-//   read-only file system with the file mounted into it): the user may still overwrite it,
-//   as any program that simply opens it for writing does.
+//   read-only file system with the file mounted into it), or that lets no new file take its
+//   place: the user may still overwrite it, as any program that simply opens it for writing
+//   does.
 #ifndef CERT_FETCH_CERTIFICATE_FILE_H
 #define CERT_FETCH_CERTIFICATE_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // Room for the name of the new file: the longest path either platform accepts, and more.
 const size_t StagedNameSize = 4352;
 
 // What the system said when a step of the save failed, as far as the save tells it apart.
-enum FileFailure { NoFileFailure, AccessRefused, DiskFull, OtherFileFailure };
+// FileInUse: another program holds the new file or the path open in a way that keeps the one
+// from taking the other's place; such a hold (a virus scanner, an indexer or a sync client
+// looking at a file just closed) usually ends soon.
+enum FileFailure { NoFileFailure, AccessRefused, FileInUse, DiskFull, OtherFileFailure };
 
 // Opens the stream for the certificate, in binary mode, or returns null and tells why in
 // *failure. staged receives the name of the new file to hand to PlaceCertificateFile or
@@ -27,12 +34,25 @@ FILE* OpenCertificateFile(const char* path, char* staged, size_t stagedSize,
 // Opens the path itself for writing, as any program that overwrites a file does; on null,
 // *failure is DiskFull or OtherFileFailure.
 FILE* OpenCertificateFileInPlace(const char* path, FileFailure* failure);
+// Hands the bytes of the new file's stream, flushed from the runtime's buffer already, on to
+// the disk, so that a crash after the new file took the path's place leaves the old bytes or
+// the new ones, never an empty file. Where the system gives out space late (network shares,
+// quotas), this is also where a full disk shows. For new files only: on a pipe this would
+// wait for the reader, and a console refuses it.
+FileFailure SyncCertificateFile(FILE* file);
+// Gives the closed new file what the path's file carries about who may use it and how, where
+// opening the new file did not already (POSIX gives the owner and mode there). Nothing to do
+// when the path names no file. AccessRefused: the user may not read or give that; the file
+// is then better written in place, which keeps all of it.
+FileFailure KeepTargetProtection(const char* staged, const char* path);
 // Puts the closed staged file in the path's place. On a failure the staged file is still
 // there and the path unchanged; AccessRefused then means that the folder lets no file take
 // the path's place (a folder where only a file's owner may replace it, say), though the path
-// itself may still be writable.
+// itself may still be writable, and FileInUse that a program holds one of the two files.
 FileFailure PlaceCertificateFile(const char* staged, const char* path);
 void DiscardCertificateFile(const char* staged);
+// Waits before the next try to put the new file in place.
+void PauseBeforeRetry(uint32_t milliseconds);
 
 // Forgets any earlier failure, so that StreamFailure tells about the certificate's stream.
 void ClearStreamFailure();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -124,16 +125,16 @@ FILE* OpenCertificateFileInPlace(const char* path, FileFailure* failure) {
   return stream;
 }
 
+FileFailure SyncCertificateFile(FILE* file) {
+  // Where space is given out late (delayed allocation, network file systems, quotas), a full
+  // disk shows here.
+  return fsync(fileno(file)) == 0 ? NoFileFailure : FailureOf(errno);
+}
+
+// The new file was given the old one's owner and mode when it was made.
+FileFailure KeepTargetProtection(const char*, const char*) { return NoFileFailure; }
+
 FileFailure PlaceCertificateFile(const char* staged, const char* path) {
-  // The bytes reach the disk before the name does: a crash then leaves the old file or the
-  // new one, never an empty one. Where space is given out late (delayed allocation, network
-  // file systems, quotas), this is also where a full disk shows.
-  int descriptor = open(staged, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return OtherFileFailure;
-  bool synced = fsync(descriptor) == 0;
-  int error = errno;
-  close(descriptor);
-  if (!synced) return FailureOf(error);
   char target[PATH_MAX];
   struct stat existing;
   if (!FinalTarget(path, target, &existing) && !CopyPath(target, path)) {
@@ -157,6 +158,14 @@ FileFailure PlaceCertificateFile(const char* staged, const char* path) {
 
 void DiscardCertificateFile(const char* staged) {
   if (staged[0] != '\0') unlink(staged);
+}
+
+// No hold of another program keeps a rename from taking place here, so the save does not
+// wait in practice.
+void PauseBeforeRetry(uint32_t milliseconds) {
+  struct timespec pause = {static_cast<time_t>(milliseconds / 1000),
+                           static_cast<long>(milliseconds % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
 }
 
 void ClearStreamFailure() { errno = 0; }

@@ -3,17 +3,26 @@
 #include <cstdio>
 
 #include "certificate_file.h"
+#include "monotonic_clock.h"
 
 namespace {
 
-// Writes the bytes, then flushes and closes the stream; the first failure is what counts.
-FileFailure WriteAndClose(FILE* file, const unsigned char* bytes, uint32_t size) {
+// How long a program that holds the new file or the path open may keep the new file from
+// taking the path's place before the save gives up, and the pause between tries. A scanner
+// or an indexer lets go of a file it looks at within a fraction of that.
+const uint32_t HoldWaitMilliseconds = 1000;
+const uint32_t RetryPauseMilliseconds = 50;
+
+// Writes the bytes, then flushes and closes the stream; the first failure is what counts. A
+// new file's bytes are also handed on to the disk before it is closed.
+FileFailure WriteAndClose(FILE* file, const unsigned char* bytes, uint32_t size, bool staged) {
   ClearStreamFailure();
   FileFailure failure = NoFileFailure;
   if (size != 0 && fwrite(bytes, size, 1, file) != 1) failure = StreamFailure();
   // A close may report success although the bytes still buffered could not be written (some
   // runtimes do), so the flush is checked on its own first.
   if (fflush(file) != 0 && failure == NoFileFailure) failure = StreamFailure();
+  if (staged && failure == NoFileFailure) failure = SyncCertificateFile(file);
   if (fclose(file) != 0 && failure == NoFileFailure) failure = StreamFailure();
   return failure;
 }
@@ -23,6 +32,20 @@ SaveOutcome OutcomeAfterOpen(FileFailure failure) {
   return failure == DiskFull ? DiskFullOnSave : CertificateNotWritten;
 }
 
+// Puts the new file in the path's place, trying again while another program holds one of
+// them. A hold that outlasts the wait fails the save: writing the file in place instead would
+// not be all or nothing, and the holder may still be reading the old bytes.
+FileFailure PlaceWhenFree(const char* staged, const char* path) {
+  uint32_t start = MonotonicMilliseconds();
+  for (;;) {
+    FileFailure failure = PlaceCertificateFile(staged, path);
+    if (failure != FileInUse || MonotonicMilliseconds() - start >= HoldWaitMilliseconds) {
+      return failure;
+    }
+    PauseBeforeRetry(RetryPauseMilliseconds);
+  }
+}
+
 }  // namespace
 
 SaveOutcome SaveCertificateFile(const char* path, const unsigned char* bytes, uint32_t size) {
@@ -30,16 +53,18 @@ SaveOutcome SaveCertificateFile(const char* path, const unsigned char* bytes, ui
   FileFailure failure = NoFileFailure;
   FILE* file = OpenCertificateFile(path, staged, sizeof staged, &failure);
   if (file == nullptr) return failure == DiskFull ? DiskFullOnSave : FileNotCreated;
-  failure = WriteAndClose(file, bytes, size);
-  if (staged[0] == '\0') return OutcomeAfterOpen(failure);
-  if (failure == NoFileFailure) failure = PlaceCertificateFile(staged, path);
+  bool inPlace = staged[0] == '\0';
+  failure = WriteAndClose(file, bytes, size, !inPlace);
+  if (inPlace) return OutcomeAfterOpen(failure);
+  if (failure == NoFileFailure) failure = KeepTargetProtection(staged, path);
+  if (failure == NoFileFailure) failure = PlaceWhenFree(staged, path);
   if (failure == NoFileFailure) return CertificateSaved;
   DiscardCertificateFile(staged);
   if (failure == AccessRefused) {
-    // The folder keeps another file from taking the path's place, not the user from writing
-    // the file itself.
+    // The folder keeps another file from taking the path's place, or the old file's
+    // protection from being given to one, not the user from writing the file itself.
     file = OpenCertificateFileInPlace(path, &failure);
-    if (file != nullptr) failure = WriteAndClose(file, bytes, size);
+    if (file != nullptr) failure = WriteAndClose(file, bytes, size, false);
   }
   return OutcomeAfterOpen(failure);
 }

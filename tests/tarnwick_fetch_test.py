@@ -3,11 +3,13 @@
 import contextlib
 import errno
 import os
+import re
 import shutil
 import stat
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 from support import runner
@@ -20,8 +22,35 @@ from support.tarnwick_texts import (ANSWERED, CONNECT_FAILED, CONNECTED, DOWNLOA
                                     saving)
 
 CERTIFICATE = bytes((0x30 + 7 * i) & 0xFF for i in range(1310))
+# The test-only Windows program that holds a file as a scanner does and reads its DACL.
+SAVE_WITNESS = "cert_fetch/save_witness.exe"
 # An ordinary user for the saves that permission bits decide, which bind root not at all.
 ORDINARY_ID = 65534
+
+
+# One call in Wine's relay trace: "Call DLL.Function(arguments) ret=..." and its
+# "Ret  DLL.Function() retval=VALUE ret=...".
+RELAY_CALL = re.compile(r"^(\w+):Call [\w.]+?\.(\w+)\((.*)\) ret=\w+$")
+RELAY_RETURN = re.compile(r"^(\w+):Ret  [\w.]+?\.(\w+)\(\) retval=(\w+) ret=\w+$")
+
+
+def relay_calls(trace):
+    """[(function, arguments as text, return value)] in the order the calls were made."""
+    calls, open_calls = [], {}
+    for line in trace.splitlines():
+        called = RELAY_CALL.match(line)
+        if called:
+            open_calls.setdefault(called.group(1, 2), []).append(len(calls))
+            calls.append([called.group(2), called.group(3), None])
+            continue
+        returned = RELAY_RETURN.match(line)
+        if returned and open_calls.get(returned.group(1, 2)):
+            calls[open_calls[returned.group(1, 2)].pop()][2] = int(returned.group(3), 16)
+    return [tuple(call) for call in calls]
+
+
+def first_argument(arguments):
+    return int(arguments.split(",")[0].split()[0], 16)
 
 
 def fetched(port, path):
@@ -41,6 +70,7 @@ def always_full(path):
 class Fetch(unittest.TestCase):
     image = TARNWICK
     program = None
+    windows = None  # builds.WindowsBuilds, set by the runner under Wine
 
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -206,6 +236,119 @@ class Fetch(unittest.TestCase):
         finally:
             os.umask(mask)
         self.assertEqual(stat.S_IMODE(os.stat(self.out).st_mode), 0o640)
+
+    def witness_image(self):
+        """The Windows build's save_witness; skips the test natively."""
+        if not self.program.under_wine:
+            self.skipTest("Windows alone: a hold that keeps a file from being replaced, "
+                          "a DACL, a flush of the system's cache")
+        return self.windows.image(SAVE_WITNESS)
+
+    def witness(self, *args):
+        """save_witness started with args under Wine, beside the fetcher."""
+        return subprocess.Popen([self.program.loader, self.witness_image()] + list(args),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                env=self.program.environment("$P$G"))
+
+    def dacl(self, path):
+        reading = self.witness("dacl", self.windows_path(path))
+        out, _ = reading.communicate(timeout=60)
+        self.assertEqual(reading.returncode, 0, out)
+        return out.decode("latin-1").strip()
+
+    def test_replaced_file_keeps_its_dacl_as_windows_reads_it(self):
+        # Wine keeps a DACL in the file's mode: one without an entry for everyone here.
+        with open(self.out, "wb") as old:
+            old.write(b"old")
+        os.chmod(self.out, 0o600)
+        before = (self.dacl(self.out), os.stat(self.out).st_ino)
+        other = os.path.join(self.folder.name, "new.der")
+        self.assertEqual(self.fetch_to(self.windows_path(other)), SAVED)
+        self.assertNotEqual(self.dacl(other), before[0], "a new file would pass unchanged")
+        self.assertEqual(self.fetch_to(self.windows_path(self.out)), SAVED)
+        self.assertSaved(CERTIFICATE)
+        self.assertEqual((self.dacl(self.out), os.stat(self.out).st_ino != before[1]),
+                         (before[0], True))
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["new.der", "server.der"])
+
+    def traced_fetch(self, path):
+        """The calls that the fetcher made while it saved to path, from Wine's relay trace."""
+        self.witness_image()
+        env = self.program.environment("$P$G")
+        env.update(WINEDEBUG="+relay")
+        with ScriptedServer([tls_answer(CERTIFICATE)], hold=True) as server, \
+                tempfile.TemporaryFile() as trace:
+            done = subprocess.run(self.program.command(["127.0.0.1", str(server.port), path]),
+                                  env=env, stdout=subprocess.PIPE, stderr=trace, timeout=300)
+            trace.seek(0)
+            calls = relay_calls(trace.read().decode("latin-1"))
+        self.assertTrue(done.stdout.replace(b"\r\n", b"\n").decode("latin-1").endswith(SAVED))
+        return calls
+
+    def test_new_file_reaches_the_disk_before_it_takes_the_name_and_a_device_is_not_flushed(self):
+        with open(self.out, "wb") as old:
+            old.write(b"old")
+        calls = self.traced_fetch(self.windows_path(self.out))
+        self.assertSaved(CERTIFICATE)
+        stream = next(value for name, arguments, value in calls
+                      if name == "fopen" and "\\\\tnw" in arguments)
+        descriptor = next((value for name, arguments, value in calls
+                           if name == "_fileno" and first_argument(arguments) == stream), None)
+        handle = next((value for name, arguments, value in calls
+                       if name == "_get_osfhandle" and first_argument(arguments) == descriptor),
+                      None)
+        self.assertIsNotNone(handle, "the new file's stream never gave its system handle")
+        steps = [(name, value) for name, arguments, value in calls
+                 if (name in ("fflush", "fclose") and first_argument(arguments) == stream)
+                 or (name == "FlushFileBuffers" and first_argument(arguments) == handle)
+                 or name in ("SetFileSecurityA", "MoveFileExA")]
+        # The runtime's flush, the system's, the close, the old file's DACL, the move.
+        self.assertEqual(steps, [("fflush", 0), ("FlushFileBuffers", 1), ("fclose", 0),
+                                 ("SetFileSecurityA", 1), ("MoveFileExA", 1)])
+        self.assertNotIn("FlushFileBuffers", [call[0] for call in self.traced_fetch("NUL")])
+
+    def test_held_file_is_waited_for_and_a_lasting_hold_never_turns_into_a_write_in_place(self):
+        # A program holding the file that the save replaces makes the move fail, as access
+        # denied. The hold shares writing: a write in place would go through it.
+        old_bytes = b"the previous certificate file"
+        for name, lets_go in (("hold that ends soon", True), ("hold for the whole run", False)):
+            with self.subTest(name):
+                with open(self.out, "wb") as old:
+                    old.write(old_bytes)
+                inode = os.stat(self.out).st_ino
+                holder = self.witness("hold", self.windows_path(self.out))
+                try:
+                    self.assertEqual(holder.stdout.readline().strip(), b"held")
+                    with ScriptedServer([tls_answer(CERTIFICATE)], hold=True) as server:
+                        fetch = subprocess.Popen(
+                            self.program.command(["127.0.0.1", str(server.port),
+                                                  self.windows_path(self.out)]),
+                            stdout=subprocess.PIPE, env=self.program.environment("$P$G"))
+                        if lets_go:
+                            self.let_go_once_staged(holder, fetch)
+                        out, _ = fetch.communicate(timeout=90)
+                finally:
+                    holder.stdin.close()
+                    holder.wait(60)
+                result = out.replace(b"\r\n", b"\n").decode("latin-1")
+                lead = fetched(server.port, self.windows_path(self.out))
+                self.assertEqual(result, lead + (SAVED if lets_go else NOT_WRITTEN))
+                self.assertSaved(CERTIFICATE if lets_go else old_bytes)
+                self.assertEqual(os.stat(self.out).st_ino != inode, lets_go)
+                self.assertEqual(os.listdir(self.folder.name), ["server.der"])
+
+    def let_go_once_staged(self, holder, fetch):
+        """Lets the holder go a fifth of a second after the save's new file appears beside
+        the held one: the save's first move has found the file held by then."""
+        deadline = time.monotonic() + 60
+        while not any(name.startswith("tnw") for name in os.listdir(self.folder.name)):
+            self.assertIsNone(fetch.poll(), "the fetch ended before its save made a new file")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.005)
+        time.sleep(0.2)
+        holder.stdin.write(b"\n")
+        holder.stdin.flush()
+        holder.wait(60)
 
     def test_file_with_two_names_is_written_in_place(self):
         with open(self.out, "wb") as old:
