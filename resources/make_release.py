@@ -1,32 +1,48 @@
 #!/usr/bin/env python3
-"""Packs the release archive: the program images, the user's guide as README.txt and
-SHA256SUMS, the SHA-256 list of those files in the form that `sha256sum -c` reads.
+"""Packs the release archive: the program images, the user's guide as README.txt, the
+licence as LICENSE.txt, the third-party notices, the bill of materials and SHA256SUMS, the
+SHA-256 list of all the other files in the form that `sha256sum -c` reads.
 
-    make_release.py ARCHIVE GUIDE IMAGE...
+    make_release.py ARCHIVE GUIDE --licence LICENSE --notices NOTICES --record RECORD
+                    --product NAME --version VERSION --source-dir DIR IMAGE...
 
-The guide is kept with LF line ends and packed with CRLF, since the Notepad of older Windows
+NOTICES and RECORD are the build's third-party notices and record (third_party.py); the bill
+of materials is written here from the record and the images as packed (bill_of_materials.py).
+
+The texts are kept with LF line ends and packed with CRLF, since the Notepad of older Windows
 shows a text with bare LF as one long line. A guide that Notepad would not show as written
 (anything but printable ASCII, a line wider than the console) stops the packing.
 
-Every entry carries the same fixed date and mode, and the entries are in a fixed order, so
-the same files always give the same archive, byte for byte.
+Every entry carries the same fixed date and mode, and the entries are in a fixed order; the
+bill of materials carries the time of the sources' last commit (SOURCE_DATE_EPOCH where it is
+set, else git's commit time of DIR), so the same files always give the same archive, byte
+for byte.
 
 Where the environment names a code-signing certificate (release_signing.py), the archive
-packs signed copies of the images, and SHA256SUMS lists the signed bytes; the images given
-stay as they are. A signing that fails stops the release: no archive is left behind, not
-even one from an earlier run."""
+packs signed copies of the images, and SHA256SUMS and the bill of materials list the signed
+bytes; the images given stay as they are. A signing that fails stops the release: no archive
+is left behind, not even one from an earlier run."""
 
+import argparse
 import hashlib
+import json
 import os
+import subprocess
 import sys
 import tempfile
 import zipfile
 
+import bill_of_materials
 import release_signing
+import third_party
 
 FIXED_DATE = (1980, 1, 1, 0, 0, 0)  # the earliest date a zip entry can hold
 CHECKSUMS = "SHA256SUMS"
 GUIDE = "README.txt"
+LICENCE = "LICENSE.txt"
+NOTICES = "THIRD-PARTY-NOTICES.txt"
+BOM = "bom.cdx.json"
+SIGNING_TOOL = "/usr/bin/osslsigncode"
 GUIDE_COLUMNS = 78  # an 80-column console or Notepad window, with a margin
 
 
@@ -75,19 +91,53 @@ def packed_images(images, signing):
     return files
 
 
+def crlf(path):
+    """The text file at path with CRLF line ends, whatever the checkout gave it."""
+    with open(path, "rb") as f:
+        data = f.read().replace(b"\r\n", b"\n")
+    return data.replace(b"\n", b"\r\n")
+
+
+def source_date_epoch(source_dir):
+    """The time the bill of materials carries: SOURCE_DATE_EPOCH, else the last commit's."""
+    given = os.environ.get("SOURCE_DATE_EPOCH")
+    if given:
+        return int(given)
+    done = subprocess.run(["git", "-C", source_dir, "log", "-1", "--format=%ct"],
+                          capture_output=True, text=True)
+    if done.returncode != 0 or not done.stdout.strip():
+        raise SystemExit("release not made: SOURCE_DATE_EPOCH is not set and %s is no git "
+                         "checkout to take the commit time from" % source_dir)
+    return int(done.stdout.strip())
+
+
 def main(argv):
-    if len(argv) < 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    archive, guide, images = argv[0], argv[1], argv[2:]
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("archive")
+    parser.add_argument("guide")
+    parser.add_argument("images", nargs="+")
+    for option in ("--licence", "--notices", "--record", "--product", "--version",
+                   "--source-dir"):
+        parser.add_argument(option, required=True)
+    options = parser.parse_args(argv)
+    archive = options.archive
     for stale in (archive, archive + ".part"):
         if os.path.exists(stale):
             os.remove(stale)
+    epoch = source_date_epoch(options.source_dir)
+    signing = None
     try:
-        files = packed_images(images, release_signing.requested(os.environ))
+        signing = release_signing.requested(os.environ)
+        files = packed_images(options.images, signing)
     except release_signing.SigningFailed as failure:
         raise SystemExit("release not made: %s" % failure) from None
-    files.append((GUIDE, guide_text(guide)))
+    with open(options.record, encoding="utf-8") as f:
+        record = json.load(f)
+    extra_tools = third_party.tools_used([SIGNING_TOOL]) if signing else []
+    bom = bill_of_materials.document(record, options.product, options.version, dict(files),
+                                     epoch, extra_tools)
+    files += [(GUIDE, guide_text(options.guide)), (LICENCE, crlf(options.licence)),
+              (NOTICES, crlf(options.notices)), (BOM, bom)]
     sums = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)
     files.append((CHECKSUMS, sums.encode("ascii")))
     partial = archive + ".part"

@@ -10,7 +10,9 @@ The sources are the files that git knows in SOURCE_DIR, as they are in the work 
 the files that it would add; build folders and other ignored files stay behind. It skips
 where the native build has no Windows build (WINDOWS_BUILD_DIR) beside it."""
 
+import datetime
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -18,11 +20,14 @@ import tempfile
 import unittest
 import zipfile
 
-from support import builds, runner
+import pefile
+
+from support import bill_of_materials, builds, runner
 
 SOURCE_DIR = None
 CMAKE = "cmake"
 GUIDE = os.path.join("resources", "user_guide.txt")  # in SOURCE_DIR
+BOM = "bom.cdx.json"
 
 
 def source_files(source_dir):
@@ -30,6 +35,11 @@ def source_files(source_dir):
         ["git", "-C", source_dir, "ls-files", "-z", "--cached", "--others",
          "--exclude-standard"], capture_output=True, check=True).stdout
     return [n.decode() for n in listed.split(b"\0") if n]
+
+
+def commit_time():
+    return int(subprocess.run(["git", "-C", SOURCE_DIR, "log", "-1", "--format=%ct"],
+                              capture_output=True, text=True, check=True).stdout)
 
 
 def build_copy(tree):
@@ -42,6 +52,9 @@ def build_copy(tree):
     # A releaser's signing settings would make each archive differ by its signing time.
     env = {name: value for name, value in os.environ.items()
            if not name.startswith("QUENNET_SIGN_")}
+    # The copies are no git checkouts: the release takes the commit's time from here, as a
+    # release made from an exported tree does.
+    env["SOURCE_DATE_EPOCH"] = str(commit_time())
     for command in ([CMAKE, "--preset", "windows"],
                     [CMAKE, "--build", "--preset", "windows", "--target", "all", "release"]):
         done = subprocess.run(command, cwd=tree, capture_output=True, text=True, timeout=600,
@@ -95,14 +108,20 @@ class Rebuild(unittest.TestCase):
     def test_release_archives_are_identical(self):
         self.assertSameBytes(self.first[1], self.second[1])
 
-    def test_release_archive_holds_the_images_the_guide_and_their_checksums(self):
+    def test_release_archive_holds_the_images_the_texts_and_their_checksums(self):
         images, archive = self.first
+        build = os.path.dirname(archive)
         expected = {os.path.basename(path): read(path) for path in images.values()}
-        # The guide as the administrator gets it: its repository text, with CRLF line ends.
-        expected["README.txt"] = read(os.path.join(SOURCE_DIR, GUIDE)).replace(b"\n", b"\r\n")
+        # The texts as the administrator gets them: as kept or built, with CRLF line ends.
+        for name, path in (("README.txt", os.path.join(SOURCE_DIR, GUIDE)),
+                           ("LICENSE.txt", os.path.join(SOURCE_DIR, "LICENSE")),
+                           ("THIRD-PARTY-NOTICES.txt",
+                            os.path.join(build, "THIRD-PARTY-NOTICES.txt"))):
+            expected[name] = read(path).replace(b"\n", b"\r\n")
         with zipfile.ZipFile(archive) as packed:
             self.assertIsNone(packed.testzip())
             names = packed.namelist()
+            expected[BOM] = packed.read(BOM)
             self.assertEqual(sorted(names), sorted(list(expected) + ["SHA256SUMS"]))
             self.assertNotIn("README.md", names)
             for name, data in expected.items():
@@ -112,6 +131,8 @@ class Rebuild(unittest.TestCase):
             sums = packed.read("SHA256SUMS").decode("ascii").splitlines()
         self.assertEqual(sorted(sums), sorted(
             "%s  %s" % (hashlib.sha256(data).hexdigest(), name) for name, data in expected.items()))
+        self.assertEqual(read(os.path.join(SOURCE_DIR, "LICENSE")),
+                         read("/usr/share/common-licenses/Apache-2.0"))
         # Notepad on Windows XP shows a text with bare LF as one line.
         self.assertTrue(guide.endswith(b"\r\n"))
         self.assertEqual(guide.count(b"\n"), guide.count(b"\r\n"), "bare LF in README.txt")
@@ -119,6 +140,43 @@ class Rebuild(unittest.TestCase):
         for number, line in enumerate(guide.decode("ascii").split("\r\n")[:-1], 1):
             self.assertLessEqual(len(line), 78, "README.txt line %d" % number)
             self.assertTrue(line.isprintable(), "README.txt line %d" % number)
+
+    def test_bill_of_materials_validates_and_names_what_was_built(self):
+        images, archive = self.first
+        with zipfile.ZipFile(archive) as packed:
+            data = packed.read(BOM)
+        path = os.path.join(self.scratch, BOM)
+        with open(path, "wb") as f:
+            f.write(data)
+        self.assertIsNone(bill_of_materials.validation_errors(path))
+        bom = json.loads(data)
+        self.assertEqual(bill_of_materials.image_hashes(bom), {
+            os.path.basename(p): hashlib.sha256(read(p)).hexdigest() for p in images.values()})
+        self.assertEqual(bom["metadata"]["timestamp"], datetime.datetime.fromtimestamp(
+            commit_time(), datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"))
+        product = bom["metadata"]["component"]
+        self.assertEqual((product["name"], product["version"], product["supplier"]["name"],
+                          product["licenses"]), ("QuennetTools", "2.0.0", "Quennet",
+                                                 [{"license": {"id": "Apache-2.0"}}]))
+        # The runtimes linked in, at the versions dpkg has installed.
+        for program in bom["components"][:2]:
+            linked = {c["name"]: c for c in program["components"]}
+            for name, package in (("crt2.o", "mingw-w64-i686-dev"),
+                                  ("libssp.a", "gcc-mingw-w64-i686-win32")):
+                with self.subTest(program=program["name"], component=name):
+                    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                                             capture_output=True, text=True).stdout
+                    self.assertEqual(linked[name]["version"], version)
+                    self.assertIn("pkg:deb/debian/%s@" % package, linked[name]["purl"])
+        # The DLLs each program needs from Windows, as its import table names them.
+        needs = {d["ref"]: d.get("dependsOn", []) for d in bom["dependencies"]}
+        for name, path in images.items():
+            with self.subTest(program=name):
+                imports = [e.dll.decode().lower()
+                           for e in pefile.PE(path).DIRECTORY_ENTRY_IMPORT]
+                self.assertEqual([r for r in needs["program:%s.exe" % name]
+                                  if r.startswith("windows:")],
+                                 ["windows:" + dll for dll in imports])
 
 
 if __name__ == "__main__":

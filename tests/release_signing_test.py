@@ -19,7 +19,7 @@ import tempfile
 import unittest
 import zipfile
 
-from support import builds, code_signing, runner, tls_peers
+from support import bill_of_materials, builds, code_signing, runner, tls_peers
 from support.builds import BRELLOW, TARNWICK
 from support.certificates import make_certificate
 from support.loopback import HOST, free_port
@@ -162,6 +162,19 @@ class ReleaseSigning(unittest.TestCase):
                 self.assertNotEqual(signed, unsigned)
                 returncode, report = verify(self.built[name], self.root.pem)
                 self.assertNotEqual(returncode, 0, "the build's own image is signed")
+
+    def test_bill_of_materials_carries_the_signed_images_and_the_signing_tool(self):
+        path = os.path.join(self.stamped, "bom.cdx.json")
+        self.assertIsNone(bill_of_materials.validation_errors(path))
+        with open(path) as f:
+            bom = json.load(f)
+        signed = {}
+        for name in IMAGES:
+            with open(os.path.join(self.stamped, name + ".exe"), "rb") as f:
+                signed[name + ".exe"] = hashlib.sha256(f.read()).hexdigest()
+        self.assertEqual(bill_of_materials.image_hashes(bom), signed)
+        self.assertIn("osslsigncode",
+                      [tool["name"] for tool in bom["metadata"]["tools"]["components"]])
 
     def test_signed_images_pass_every_image_check(self):
         image_list = os.path.join(self.folder, "signed_images.txt")
@@ -337,8 +350,13 @@ class ReleaseSigning(unittest.TestCase):
                 os.environ.update(environment(self.signer.path, self.signer.password_file,
                                               "http://%s:%d/" % (HOST, silent.port)))
                 with self.assertRaises(SystemExit) as stopped:
-                    make_release.main([archive, os.path.join(RESOURCES, "user_guide.txt"),
-                                       self.built["TarnwickCli"]])
+                    make_release.main([
+                        archive, os.path.join(RESOURCES, "user_guide.txt"),
+                        self.built["TarnwickCli"], "--product", "QuennetTools",
+                        "--version", "2.0.0", "--source-dir", os.path.dirname(RESOURCES),
+                        "--licence", os.path.join(os.path.dirname(RESOURCES), "LICENSE"),
+                        "--notices", os.path.join(self.build, "THIRD-PARTY-NOTICES.txt"),
+                        "--record", os.path.join(self.build, "third_party.json")])
         finally:
             release_signing.TOOL_SECONDS = bound
             os.environ.clear()

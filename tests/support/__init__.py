@@ -19,6 +19,8 @@ with PYTHONPATH=tests, e.g. `PYTHONPATH=tests scripts/valgrind_fetch.py`.
                       authority on 127.0.0.1
     tls_peers         real TLS peers: gnutls-serv and openssl s_server
     tls_services      Debian's TLS services: exim4, lighttpd, slapd, nginx
+    bill_of_materials the release's bill of materials, validated by CycloneDX's own
+                      library (validate_bom.js, under node)
     tarnwick_texts    what TarnwickCli prints
     brellow_texts     what BrellowCli prints
 
