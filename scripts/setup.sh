@@ -6,9 +6,11 @@
 #   scripts/setup.sh bench  what building and the benchmark need
 set -euo pipefail
 
-# The native build also makes the tests' small-record TLS server, on BearSSL.
+# The native build also makes the tests' small-record TLS server, on BearSSL. The Windows
+# images are compiled by clang and linked by lld, with the runtime libraries of GCC's
+# mingw-w64 packages.
 demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
-      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang-19 lld-19
       gnutls-bin openssl)
 # The tests also run the images under Wine, read them with pefile, fetch from real services
 # on loopback, and run the sanitizers, fuzzers and analysers; they check the native build's
