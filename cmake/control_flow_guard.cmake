@@ -1,7 +1,7 @@
 # Control Flow Guard for the Windows images, with clang and lld (cmake/mingw-clang.cmake).
-# All our code checks each indirect call against the image's table of valid targets, and
-# the linker writes that table: every function of ours whose address is taken, and every
-# function whose address a runtime object built without the checks refers to.
+# All our code checks each indirect call against the image's table of valid targets. The
+# linker writes that table from what the compiler marks in our objects and what it finds
+# in the runtime's; resources/finish_load_config.py completes it after the link.
 add_compile_options(-mguard=cf)
 add_link_options(-Wl,--guard-cf)
 

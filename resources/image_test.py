@@ -53,8 +53,8 @@ def identity(header):
     }
 
 
-# Each program's functions that it hands to the system by name, which the guard table has to
-# hold: a check that the table's own check (read from the map) finds them.
+# Functions each program hands to the system, by their names in the link map: the guard
+# table has to hold them, which also shows that the check of the whole table sees them.
 PROGRAMS = {
     "TarnwickCli": dict(identity("tarnwick_identity.h"), level="asInvoker",
                         handed_to_system=[re.compile(r"ConnectionWorker")]),
