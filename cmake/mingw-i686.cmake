@@ -1,10 +1,8 @@
-# 32-bit Windows images with the Debian mingw-w64 cross compiler.
-set(CMAKE_SYSTEM_NAME Windows)
+# 32-bit Windows images: clang and lld for mingw-w64 (cmake/mingw-clang.cmake), for the
+# processor that GCC's i686 mingw-w64 packages build the runtime libraries for: the Pentium
+# Pro's instruction set, without MMX or SSE, as the images had when GCC built them.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(MINGW_TARGET i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-clang.cmake)
+set(CMAKE_C_FLAGS_INIT "-march=i686")
+set(CMAKE_CXX_FLAGS_INIT "-march=i686")

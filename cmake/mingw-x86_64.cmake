@@ -1,10 +1,5 @@
-# 64-bit Windows images, for running the tests under a 64-bit-only Wine, with the Debian mingw-w64 cross compiler.
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows images, for running the tests under a 64-bit-only Wine: clang and lld for
+# mingw-w64 (cmake/mingw-clang.cmake).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(MINGW_TARGET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-clang.cmake)

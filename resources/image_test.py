@@ -2,12 +2,16 @@
 """Reads one built program image and holds it against what Windows XP SP3 needs to start it
 and what the program's resources have to be.
 
-    image_test.py PROGRAM IMAGE_LIST [--image-list-64 IMAGE_LIST_64] [-k PATTERN]
+    image_test.py PROGRAM IMAGE_LIST [--image-list-64 IMAGE_LIST_64] [--link-maps LIST]
+                  [-k PATTERN]
 
 IMAGE_LIST is the program_images.txt of the Windows build: one line per image that the
 build makes, program name and path. The other images on the list are read too, to tell
 their icons from this one's. IMAGE_LIST_64, the 64-bit build's list, adds that build's image
-of the program to the checks of the security headers. Without a Windows build beside the
+of the program to the checks of the security headers and of Control Flow Guard. Each image's
+link map (IMAGE.map, beside it) tells which of its code addresses start functions and which
+objects they come from; for copies of a build's images (signed ones, say), LIST names the
+build's own list, beside whose images the maps are. Without a Windows build beside the
 native one it skips."""
 
 import os
@@ -49,9 +53,13 @@ def identity(header):
     }
 
 
+# Functions each program hands to the system, by their names in the link map: the guard
+# table has to hold them, which also shows that the check of the whole table sees them.
 PROGRAMS = {
-    "TarnwickCli": dict(identity("tarnwick_identity.h"), level="asInvoker"),
-    "BrellowCli": dict(identity("brellow_identity.h"), level="requireAdministrator"),
+    "TarnwickCli": dict(identity("tarnwick_identity.h"), level="asInvoker",
+                        handed_to_system=[re.compile(r"ConnectionWorker")]),
+    "BrellowCli": dict(identity("brellow_identity.h"), level="requireAdministrator",
+                       handed_to_system=[]),
 }
 
 MOST_BYTES = 192 * 1024
@@ -65,7 +73,8 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 # What a binary scanner reads in the headers of a hardened console image.
 HARDENED_BOTH = {"IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT",
-                 "IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE"}
+                 "IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE",
+                 "IMAGE_DLLCHARACTERISTICS_GUARD_CF"}
 HARDENED = {
     32: HARDENED_BOTH | {"IMAGE_DLLCHARACTERISTICS_NO_SEH"},
     64: HARDENED_BOTH | {"IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA"},
@@ -75,10 +84,23 @@ HARDENED = {
 STACK_SMASHING_REPORT = b"*** stack smashing detected ***"
 COOKIE_SOURCE = ("advapi32.dll", "CryptGenRandom")
 BASE_RELOCATION = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
-DISASSEMBLER_32 = "i686-w64-mingw32-objdump"
+DISASSEMBLER = {32: "i686-w64-mingw32-objdump", 64: "x86_64-w64-mingw32-objdump"}
 # fs:[0] heads the thread's chain of exception registrations: code that reads or writes it
 # directly, or through a register that could hold 0, installs a handler on the stack.
 EXCEPTION_CHAIN = re.compile(r"%fs:(0x0\b|\()")
+# Today's 32-bit images run on processors without SSE, as they always have.
+SSE_REGISTER = re.compile(r"%[xyz]mm\d")
+
+# Control Flow Guard, in the load configuration. The structure's own Size has to reach past
+# GuardFlags; the directory entry of a 32-bit image says 64, the only size Windows XP reads.
+LOAD_CONFIG = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG"]
+LOAD_CONFIG_THROUGH_GUARD_FLAGS = {32: 92, 64: 148}
+XP_LOAD_CONFIG_ENTRY_SIZE = 64
+CF_INSTRUMENTED, CF_FUNCTION_TABLE_PRESENT = 0x100, 0x400
+TABLE_STRIDE_SHIFT = 28  # GuardFlags' top bits: extra bytes after each table entry
+# Our own objects in a link map; every other input is the runtime's.
+OWN_OBJECT_SUFFIX = ".cpp.obj"
+MAP_LINE = re.compile(r"([0-9a-f]+) +([0-9a-f]+) +(\d+) (\s*)(\S.*)$")
 
 
 def resource_entries(pe, type_id):
@@ -132,6 +154,126 @@ def imported_names(pe):
             for dll in pe.DIRECTORY_ENTRY_IMPORT for function in dll.imports if function.name}
 
 
+def read_link_map(path):
+    """lld's map of one link: [(address, size, name)] of the output sections,
+    [(address, size, object)] of the input sections and [(address, name)] of the symbols,
+    addresses relative to the image base."""
+    outputs, inputs, symbols = [], [], []
+    with open(path) as text:
+        for line in text:
+            match = MAP_LINE.match(line.rstrip("\n"))
+            if not match:
+                continue
+            address, size = int(match.group(1), 16), int(match.group(2), 16)
+            depth, rest = len(match.group(4)), match.group(5)
+            if depth == 0:
+                outputs.append((address, size, rest))
+            elif depth == 8:
+                inputs.append((address, size, rest.rpartition(":(")[0]))
+            else:
+                symbols.append((address, rest))
+    return outputs, inputs, symbols
+
+
+def disassembly(path, bits):
+    code = subprocess.run([DISASSEMBLER[bits], "-d", path], capture_output=True, text=True,
+                          check=True).stdout
+    assert "<.text>:" in code, "nothing disassembled in " + path
+    return code
+
+
+def guard_function_table(pe):
+    """The load configuration's guard function table, as relative addresses."""
+    config = pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct
+    stride = 4 + (config.GuardFlags >> TABLE_STRIDE_SHIFT)
+    start = config.GuardCFFunctionTable - pe.OPTIONAL_HEADER.ImageBase
+    return [struct.unpack_from("<I", pe.get_data(start + stride * n, 4))[0]
+            for n in range(config.GuardCFFunctionCount)]
+
+
+def executable(pe, address):
+    section = pe.get_section_by_rva(address)
+    return bool(section and section.IMAGE_SCN_MEM_EXECUTE)
+
+
+def stored_code_addresses(pe):
+    """Every code address the image holds, found through its base relocations: a function
+    handed to the system or the runtime, a table of calls, a jump table."""
+    found = set()
+    base = pe.OPTIONAL_HEADER.ImageBase
+    for block in getattr(pe, "DIRECTORY_ENTRY_BASERELOC", []):
+        for entry in block.entries:
+            width = {3: 4, 10: 8}.get(entry.type)  # HIGHLOW, DIR64
+            if width:
+                target = int.from_bytes(pe.get_data(entry.rva, width), "little") - base
+                if executable(pe, target):
+                    found.add(target)
+    return found
+
+
+def control_flow_guard_findings(pe, bits):
+    """What Windows would miss to apply Control Flow Guard to the image."""
+    if not hasattr(pe, "DIRECTORY_ENTRY_LOAD_CONFIG"):
+        return ["no load configuration"]
+    findings = []
+    config = pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct
+    base = pe.OPTIONAL_HEADER.ImageBase
+    entry = pe.OPTIONAL_HEADER.DATA_DIRECTORY[LOAD_CONFIG].Size
+    if bits == 32 and entry != XP_LOAD_CONFIG_ENTRY_SIZE:
+        findings.append("load configuration entry of %d bytes, not %d"
+                        % (entry, XP_LOAD_CONFIG_ENTRY_SIZE))
+    if config.Size < LOAD_CONFIG_THROUGH_GUARD_FLAGS[bits]:
+        return findings + ["load configuration of %d bytes holds no guard flags" % config.Size]
+    pointers = [("check", config.GuardCFCheckFunctionPointer)]
+    if bits == 64:
+        pointers.append(("dispatch", config.GuardCFDispatchFunctionPointer))
+    for name, pointer in pointers:
+        target = int.from_bytes(pe.get_data(pointer - base, bits // 8), "little") if pointer else 0
+        if not executable(pe, target - base):
+            findings.append("the %s pointer at %#x leads to no code" % (name, pointer))
+    for flag, name in ((CF_INSTRUMENTED, "CF_INSTRUMENTED"),
+                       (CF_FUNCTION_TABLE_PRESENT, "CF_FUNCTION_TABLE_PRESENT")):
+        if not config.GuardFlags & flag:
+            findings.append("no guard flag " + name)
+    if not config.GuardCFFunctionTable or not config.GuardCFFunctionCount:
+        return findings + ["no guard function table"]
+    table = guard_function_table(pe)
+    if table != sorted(set(table)):
+        findings.append("guard function table not in ascending order")
+    findings += ["guard table entry %#x is no code" % a for a in table if not executable(pe, a)]
+    return findings
+
+
+def map_mismatches(pe, link_map):
+    """The output sections of the link map that the image does not hold as the map says: a
+    map of another link."""
+    held = {(section.Name.rstrip(b"\0").decode("ascii", "replace"), section.VirtualAddress,
+             section.Misc_VirtualSize) for section in pe.sections}
+    return ["%s at %#x, %d bytes" % (name, address, size) for address, size, name in link_map[0]
+            if (name[:8], address, size) not in held]
+
+
+def guard_table_omissions(pe, link_map):
+    """The code addresses the image stores that Windows would refuse as call targets, by the
+    names the link map gives them: every one that starts a function (a symbol or an input
+    section), and every one inside the runtime's objects, whose functions' starts the map
+    may not name; inside our own functions a stored address is a jump-table target."""
+    _, inputs, symbols = link_map
+    starts = {address for address, _, _ in inputs} | {address for address, _ in symbols}
+    names = {}
+    for address, name in symbols:
+        names.setdefault(address, name)
+    inputs = sorted(inputs)
+    table = set(guard_function_table(pe))
+    missing = []
+    for target in sorted(stored_code_addresses(pe) - table):
+        source = [name for address, size, name in inputs if address <= target < address + size]
+        if target in starts or not (source and source[-1].endswith(OWN_OBJECT_SUFFIX)):
+            missing.append("%#x %s (%s)" % (target, names.get(target, "?"),
+                                              source[-1] if source else "no object"))
+    return missing
+
+
 def security_findings(pe, bits):
     """What a scanner would hold against the image: missing flags, a missing relocation
     table, sections both writable and executable, or shared and writable."""
@@ -174,11 +316,18 @@ class ProgramImage(unittest.TestCase):
     path = None
     others = {}  # program: path, the other images of the same build
     path_64 = None  # the 64-bit build's image of the program, where there is one
+    map_path = None  # the link map of the image
 
     @classmethod
     def setUpClass(cls):
         cls.expected = PROGRAMS[cls.program]
         cls.pe = pefile.PE(cls.path)
+        cls.code = disassembly(cls.path, 32)
+        # (bits, image, its link map, its code) of each build
+        cls.builds = [(32, cls.pe, cls.map_path, cls.code)]
+        if cls.path_64:
+            cls.builds.append((64, pefile.PE(cls.path_64), cls.path_64 + ".map",
+                               disassembly(cls.path_64, 64)))
 
     def test_pe32_for_i386(self):
         header = self.pe.FILE_HEADER
@@ -227,11 +376,46 @@ class ProgramImage(unittest.TestCase):
 
     def test_no_exception_handler_installed_on_the_stack(self):
         # The image says NO_SEH: Windows would refuse a handler that it registers anyway.
-        code = subprocess.run([DISASSEMBLER_32, "-d", self.path], capture_output=True,
-                              text=True, check=True).stdout
-        self.assertIn("<.text>:", code, "nothing disassembled")
-        self.assertEqual([line for line in code.splitlines() if EXCEPTION_CHAIN.search(line)],
-                         [])
+        self.assertEqual([line for line in self.code.splitlines()
+                          if EXCEPTION_CHAIN.search(line)], [])
+
+    def test_no_sse_instruction(self):
+        self.assertEqual([line for line in self.code.splitlines()
+                          if SSE_REGISTER.search(line)], [])
+
+    def test_control_flow_guard_in_the_load_configuration(self):
+        for bits, pe, _, _ in self.builds:
+            with self.subTest(bits=bits):
+                self.assertEqual(control_flow_guard_findings(pe, bits), [])
+
+    def test_indirect_calls_go_through_the_guard_pointer(self):
+        for bits, pe, _, code in self.builds:
+            config = pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct
+            # 32-bit code calls the check before each indirect call, 64-bit code calls the
+            # dispatch in its place.
+            pointer = (config.GuardCFCheckFunctionPointer if bits == 32
+                       else config.GuardCFDispatchFunctionPointer)
+            guarded = re.compile(r"\scall\s+\*(0x%x$|\S+\(%%rip\)\s+# 0x%x\b)"
+                                 % (pointer, pointer))
+            with self.subTest(bits=bits):
+                self.assertTrue(any(guarded.search(line) for line in code.splitlines()),
+                                "no call through the guard pointer at %#x" % pointer)
+
+    def test_guard_table_holds_every_function_whose_address_the_image_stores(self):
+        for bits, pe, map_path, _ in self.builds:
+            with self.subTest(bits=bits):
+                link_map = read_link_map(map_path)
+                self.assertEqual(map_mismatches(pe, link_map), [],
+                                 "%s is no map of this image" % map_path)
+                self.assertEqual(guard_table_omissions(pe, link_map), [])
+                table = set(guard_function_table(pe))
+                for pattern in self.expected["handed_to_system"]:
+                    found = {address for address, name in link_map[2] if pattern.search(name)}
+                    self.assertTrue(found, "no %s in %s" % (pattern.pattern, map_path))
+                    self.assertLessEqual(found, table, "%s is not in the guard table"
+                                         % pattern.pattern)
+                    if bits == 32:  # its address is an operand, so the image stores it
+                        self.assertLessEqual(found, stored_code_addresses(pe))
 
     def test_resources_are_manifest_version_and_icons_in_us_english(self):
         kinds = sorted(kind.id for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries)
@@ -314,6 +498,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("image_list")
     parser.add_argument("--image-list-64")
+    parser.add_argument("--link-maps")
     options = parser.parse_args()
     program, image_list = options.program, options.image_list
     folder = os.path.dirname(image_list)
@@ -329,6 +514,8 @@ def main():
         return 1
     ProgramImage.program = program
     ProgramImage.path = images.pop(program)
+    own = builds.read_image_list(options.link_maps) if options.link_maps else {}
+    ProgramImage.map_path = own.get(program, ProgramImage.path) + ".map"
     ProgramImage.others = images
     list_64 = options.image_list_64
     if list_64 and builds.built(os.path.dirname(list_64)):

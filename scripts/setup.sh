@@ -6,9 +6,11 @@
 #   scripts/setup.sh bench  what building and the benchmark need
 set -euo pipefail
 
-# The native build also makes the tests' small-record TLS server, on BearSSL.
+# The native build also makes the tests' small-record TLS server, on BearSSL. The Windows
+# images are compiled by clang and linked by lld, with the runtime libraries of GCC's
+# mingw-w64 packages.
 demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
-      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang-19 lld-19
       gnutls-bin openssl)
 # The tests also run the images under Wine, read them with pefile, fetch from real services
 # on loopback, and run the sanitizers, fuzzers and analysers; they check the native build's
@@ -18,7 +20,7 @@ tests=(python3-pefile wine wine64 wine32:i386 zip
        valgrind clang libclang-rt-14-dev clang-tidy cppcheck time
        slapd ldap-utils exim4-daemon-heavy nginx-light
        lighttpd lighttpd-mod-mbedtls lighttpd-mod-nss lighttpd-mod-gnutls libnss3-tools
-       devscripts osslsigncode reuse clang-19 lld-19 nodejs)
+       devscripts osslsigncode reuse nodejs)
 # The bill of materials is validated by the CycloneDX project's own library and the schemas
 # it ships, from the npm registry, into build/tools (never into the repository). 7.1 is the
 # last release that runs on Debian 12's node 18.

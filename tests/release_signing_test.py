@@ -183,7 +183,10 @@ class ReleaseSigning(unittest.TestCase):
                          for name in IMAGES)
         for name in IMAGES:
             with self.subTest(image=name):
-                done = subprocess.run([sys.executable, self.image_test, name, image_list],
+                # The link maps that describe the signed copies are the build's.
+                done = subprocess.run([sys.executable, self.image_test, name, image_list,
+                                       "--link-maps",
+                                       os.path.join(self.build, "program_images.txt")],
                                       capture_output=True, text=True, timeout=120)
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
