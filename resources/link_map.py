@@ -175,7 +175,10 @@ def resolve_archives(inputs, library_dirs):
     taken = {paths[0] for paths in choices.values() if len(paths) == 1}
     for name, paths in sorted(choices.items()):
         if len(paths) > 1:
-            paths = [p for p in paths if p in taken]
+            # An import library's members carry its name (libws2_32h.o of libws2_32.a), where
+            # an umbrella import library (libmincore.a) holds copies of them.
+            own = [p for p in paths if name.startswith(os.path.splitext(os.path.basename(p))[0])]
+            paths = [p for p in paths if p in taken] or own
         if len(paths) != 1:
             raise MapError("%s: held by several archives: %s"
                            % (name, ", ".join(sorted(holders[name]))))
