@@ -5,6 +5,7 @@
 #   scripts/setup.sh        everything the tests need
 #   scripts/setup.sh demo   only what building and the demo need
 #   scripts/setup.sh bench  what building and the benchmark need
+#   scripts/setup.sh roots  what scripts/on_debian.sh needs to make a root of a release
 set -euo pipefail
 
 # The native build also makes the tests' small-record TLS server, on BearSSL.
@@ -24,12 +25,15 @@ tests=(python3-pefile wine wine64 wine32:i386 zip
 # The benchmark sets the fetcher beside the scanners administrators use; no test needs them.
 bench=(testssl.sh nmap sslscan time)
 
-packages=("${demo[@]}")
+# scripts/on_debian.sh makes a root of another release with mmdebstrap.
+roots=(mmdebstrap)
+
 case ${1:-} in
-  demo) ;;
-  bench) packages+=("${bench[@]}") ;;
-  "") packages+=("${tests[@]}") ;;
-  *) echo "usage: scripts/setup.sh [demo|bench]" >&2; exit 2 ;;
+  demo) packages=("${demo[@]}") ;;
+  bench) packages=("${demo[@]}" "${bench[@]}") ;;
+  roots) packages=("${roots[@]}") ;;
+  "") packages=("${demo[@]}" "${tests[@]}") ;;
+  *) echo "usage: scripts/setup.sh [demo|bench|roots]" >&2; exit 2 ;;
 esac
 
 # Both releases name every package above alike (README, "Debian 12 and Debian 13" says what
