@@ -78,9 +78,11 @@ TEST_F(RunFetchTest, ZeroLengthCertificateGivesAnEmptyFile) {
   const std::string saving = "\n\n\n[*] Saving the SSL certificate to the file " + path + " ";
   EXPECT_EQ(RunLines().substr(RunLines().size() - saving.size() - 16), saving + "\n\t Success !!!\n\n");
   FILE* file = fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(fgetc(file), EOF);
-  fclose(file);
+  EXPECT_NE(file, nullptr);
+  if (file != nullptr) {
+    EXPECT_EQ(fgetc(file), EOF);
+    fclose(file);
+  }
   remove(path.c_str());
 }
 

@@ -52,6 +52,11 @@ mkdir -p build/cppcheck/native build/cppcheck/fuzz build/cppcheck/windows
 common=(--enable=warning,style,performance,portability --std=c++17 --inline-suppr -j 2 --quiet
         --suppressions-list=scripts/cppcheck_suppressions.txt --error-exitcode=1
         --template='{file}:{line}: {severity} [{id}] {message}')
+# cppcheck 2.11 and later (Debian 13's) stop following a function's branches past a limit
+# unless told to follow them all, and fail the run to say so.
+if cppcheck --help | grep -q -- --check-level; then
+  common+=(--check-level=exhaustive)
+fi
 cppcheck "${common[@]}" --project=build/native/compile_commands.json --library=googletest \
   --library=posix --cppcheck-build-dir=build/cppcheck/native || failed "cppcheck (native)"
 cppcheck "${common[@]}" --project=build/fuzz/compile_commands.json --library=posix \
