@@ -14,10 +14,11 @@ demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
       gnutls-bin openssl clang-19 lld-19)
 # The tests also run the images under Wine, read them with pefile, fetch from real services
 # on loopback, and run the sanitizers, fuzzers and analysers; they check the native build's
-# hardening and sign a release with a throwaway certificate. The fuzz targets and clang-tidy
+# hardening and sign a release with a throwaway certificate; the rebuild test copies the
+# files that git knows. The fuzz targets and clang-tidy
 # use the release's default clang; libclang-rt-dev is its compiler-rt (sanitizer runtimes and
 # libFuzzer), whatever its version.
-tests=(python3-pefile wine wine64 wine32:i386 zip
+tests=(python3-pefile wine wine64 wine32:i386 zip git
        valgrind clang libclang-rt-dev clang-tidy cppcheck time
        slapd ldap-utils exim4-daemon-heavy nginx-light
        lighttpd lighttpd-mod-mbedtls lighttpd-mod-nss lighttpd-mod-gnutls libnss3-tools
