@@ -25,13 +25,15 @@ PY
 
 # clang-tidy over the files it is given. On a clean run its standard error holds only its
 # count of the warnings that it found outside the project and did not show ("N warnings
-# generated."); anything else there (a database it could not load, a file it could not
-# compile) is shown and fails the run.
+# generated.") and, in Debian 13's, the file it is at ("[2/3] Processing file F.");
+# anything else there (a database it could not load, a file it could not compile) is shown
+# and fails the run.
 tidy() {
   local errors status=0
   errors=$(mktemp)
   clang-tidy "$@" 2>"$errors" || status=$?
-  if grep -v -E '^[0-9]+ warnings? generated\.$' "$errors" >&2; then
+  if grep -v -E '^([0-9]+ warnings? generated\.|\[[0-9]+/[0-9]+\] Processing file .*)$' \
+       "$errors" >&2; then
     [[ $status -ne 0 ]] || status=1
   fi
   rm -f "$errors"
