@@ -22,12 +22,16 @@ esac
 [[ $(id -u) -eq 0 ]] || { echo "on_debian.sh: needs root (chroot, mounts)" >&2; exit 1; }
 "$repo/scripts/setup.sh" roots
 
+# Stopped with its whole process group (Ctrl-C, CI's end), the reader of its output may be
+# gone first: a write to it then fails instead of ending the script before its cleanup. What
+# it runs gets the default back.
+trap '' PIPE
 say() { echo "on_debian.sh: $*"; }
 # One line per stage with its duration, in the form scripts/ci_steps.sh prints its steps.
 timed() {
   local name=$1 start=$SECONDS status=0
   shift
-  "$@" || status=$?
+  (trap - PIPE && exec "$@") || status=$?
   printf 'time: Debian %s: %s: %d s: %s\n' "$release" "$name" $((SECONDS - start)) \
     "$([[ $status -eq 0 ]] && echo passed || echo FAILED)"
   return "$status"
@@ -91,6 +95,7 @@ root=$(mktemp -d "$ON_DEBIAN_DIR/debian-$release.XXXXXX")
 mounted=()
 cleanup() {
   local status=$?
+  trap '' INT TERM
   # What the command left running in the root (a Wine server, say) holds its mounts.
   local pid
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
