@@ -74,7 +74,7 @@ class Hardening(unittest.TestCase):
                 print("note: %s: %s: not required, %s" % (item, value, NOT_REQUIRED[item]))
             else:
                 print("note: %s: %s: an item this test does not know, neither required nor "
-                      "checked; hardening-check says what it means" % (item, value))
+                      "checked (see hardening-check's manual)" % (item, value))
 
     def test_own_code_carries_landing_pads_for_indirect_branches(self):
         main = command_output("objdump", "-d", "--disassemble=main", self.program.path)
