@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (preset fuzz, clang 14) and runs each one for a bounded time:
+# Builds the libFuzzer targets (preset fuzz, the default clang) and runs each one for a
+# bounded time:
 #   scripts/fuzz.sh [seconds per target] [target...]
 # New inputs go to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/; the seed
 # corpora in the repository are only read. A target that the build did not make fails the

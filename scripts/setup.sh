@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12: as root it runs apt-get itself,
-# otherwise it prints the line to run.
+# Installs what building and testing need on Debian 12 (bookworm) and Debian 13 (trixie): as
+# root it runs apt-get itself, otherwise it prints the line to run. On any other system it
+# installs nothing and names the packages to install by hand.
 #   scripts/setup.sh        everything the tests need
 #   scripts/setup.sh demo   only what building and the demo need
 #   scripts/setup.sh bench  what building and the benchmark need
+#   scripts/setup.sh roots  what scripts/on_debian.sh needs to make a root of a release
 set -euo pipefail
 
 # The native build also makes the tests' small-record TLS server, on BearSSL. The Windows
 # images are compiled by clang and linked by lld, with the runtime libraries of GCC's
 # mingw-w64 packages.
 demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
-      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang-19 lld-19
-      gnutls-bin openssl)
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
+      gnutls-bin openssl clang-19 lld-19)
 # The tests also run the images under Wine, read them with pefile, fetch from real services
 # on loopback, and run the sanitizers, fuzzers and analysers; they check the native build's
 # hardening, sign a release with a throwaway certificate, lint the licence headers (reuse),
-# read a link map of lld's, and validate the bill of materials with node.
-tests=(python3-pefile wine wine64 wine32:i386 zip
-       valgrind clang libclang-rt-14-dev clang-tidy cppcheck time
+# and validate the bill of materials with node; the rebuild test copies the files that git
+# knows. The fuzz targets and clang-tidy use the release's default clang; libclang-rt-dev is
+# its compiler-rt (sanitizer runtimes and libFuzzer), whatever its version.
+tests=(python3-pefile wine wine64 wine32:i386 zip git
+       valgrind clang libclang-rt-dev clang-tidy cppcheck time
        slapd ldap-utils exim4-daemon-heavy nginx-light
        lighttpd lighttpd-mod-mbedtls lighttpd-mod-nss lighttpd-mod-gnutls libnss3-tools
        devscripts osslsigncode reuse nodejs)
@@ -40,13 +44,35 @@ install_bom_validator() {
 # The benchmark sets the fetcher beside the scanners administrators use; no test needs them.
 bench=(testssl.sh nmap sslscan time)
 
-packages=("${demo[@]}")
+# scripts/on_debian.sh makes a root of another release with mmdebstrap.
+roots=(mmdebstrap)
+
 case ${1:-} in
-  demo) ;;
-  bench) packages+=("${bench[@]}") ;;
-  *) packages+=("${tests[@]}")
+  demo) packages=("${demo[@]}") ;;
+  bench) packages=("${demo[@]}" "${bench[@]}") ;;
+  roots) packages=("${roots[@]}") ;;
+  "") packages=("${demo[@]}" "${tests[@]}")
      # Debian's nodejs comes without npm; a nodejs that brings its own conflicts with it.
      command -v npm >/dev/null || packages+=(npm) ;;
+  *) echo "usage: scripts/setup.sh [demo|bench|roots]" >&2; exit 2 ;;
+esac
+
+# Both releases name every package above alike (README, "Debian 12 and Debian 13" says what
+# differs: the versions). Elsewhere the names may not hold, so nothing is installed.
+system=$( (. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}:${PRETTY_NAME:-}") 2>/dev/null ||
+          echo "::no /etc/os-release")
+case $system in
+  debian:12:*|debian:13:*) ;;
+  *)
+    {
+      echo "scripts/setup.sh knows Debian 12 (bookworm) and Debian 13 (trixie); this system is"
+      echo "${system#*:*:}, so it installed nothing. Install by hand what your system calls:"
+      echo "  ${packages[*]}" | fold -s -w 92 | sed '2,$s/^/  /'
+      if [[ " ${packages[*]} " == *":i386 "* ]]; then
+        echo "(wine32:i386 is the 32-bit Wine, after dpkg --add-architecture i386.)"
+      fi
+    } >&2
+    exit 1 ;;
 esac
 
 missing=()

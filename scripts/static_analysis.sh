@@ -25,13 +25,15 @@ PY
 
 # clang-tidy over the files it is given. On a clean run its standard error holds only its
 # count of the warnings that it found outside the project and did not show ("N warnings
-# generated."); anything else there (a database it could not load, a file it could not
-# compile) is shown and fails the run.
+# generated.") and, in Debian 13's, the file it is at ("[2/3] Processing file F.");
+# anything else there (a database it could not load, a file it could not compile) is shown
+# and fails the run.
 tidy() {
   local errors status=0
   errors=$(mktemp)
   clang-tidy "$@" 2>"$errors" || status=$?
-  if grep -v -E '^[0-9]+ warnings? generated\.$' "$errors" >&2; then
+  if grep -v -E '^([0-9]+ warnings? generated\.|\[[0-9]+/[0-9]+\] Processing file .*)$' \
+       "$errors" >&2; then
     [[ $status -ne 0 ]] || status=1
   fi
   rm -f "$errors"
@@ -52,6 +54,11 @@ mkdir -p build/cppcheck/native build/cppcheck/fuzz build/cppcheck/windows
 common=(--enable=warning,style,performance,portability --std=c++17 --inline-suppr -j 2 --quiet
         --suppressions-list=scripts/cppcheck_suppressions.txt --error-exitcode=1
         --template='{file}:{line}: {severity} [{id}] {message}')
+# cppcheck 2.11 and later (Debian 13's) stop following a function's branches past a limit
+# unless told to follow them all, and fail the run to say so.
+if cppcheck --help | grep -q -- --check-level; then
+  common+=(--check-level=exhaustive)
+fi
 cppcheck "${common[@]}" --project=build/native/compile_commands.json --library=googletest \
   --library=posix --cppcheck-build-dir=build/cppcheck/native || failed "cppcheck (native)"
 cppcheck "${common[@]}" --project=build/fuzz/compile_commands.json --library=posix \

@@ -12,6 +12,7 @@ starts 32-bit images: only those ship, and only they are signed."""
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -75,12 +76,19 @@ def verify(image, root):
     return done.returncode, done.stdout + done.stderr
 
 
+# How a signature's time stamp shows in the report: osslsigncode 2.5 (Debian 12) says "The
+# signature is timestamped: DATE", 2.9 (Debian 13, Debian 12's backports) lists it among the
+# "Countersignatures:" as "Timestamp time: DATE".
+TIME_STAMPED = re.compile(r"^The signature is timestamped: "
+                          r"|^Countersignatures:\n\s+Timestamp time: ", re.M)
+
+
 def signatures(report):
     """[(digest, time-stamped)] of each signature that the report shows, in its order."""
     found = []
     for part in report.split("Signature Index: ")[1:]:
         digest = part.split("Message digest algorithm  : ", 1)[1].split()[0]
-        found.append((digest, "The signature is timestamped" in part
+        found.append((digest, bool(TIME_STAMPED.search(part))
                       and "Timestamp Server Signature verification: ok" in part))
     return found
 

@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
   for (auto& certificate : certificates) chain.push_back({certificate.data(), certificate.size()});
 
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  if (listener < 0) {
+    perror("socket");
+    return 2;
+  }
   const int yes = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address = {};

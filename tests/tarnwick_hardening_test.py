@@ -2,18 +2,21 @@
 
     tarnwick_hardening_test.py --native PATH --cmake CMAKE
 
-Every item that hardening-check requires has to be there. Stack-clash probing it reports
-as unknown where a program has no frame of a size known only at run time, as the fetcher
-has none, and does not require. The one allowance: the x86 control-flow marking (IBT and
-shadow stack) is the AND of every object linked, and a C library whose start files carry no
-marking (Debian 12's) leaves it off every program linked against it, Debian's own included.
-There the fetcher's own code must still carry the landing pads, and the test says why the
-marking is missing.
+Every item of hardening-check's report that applies to this machine's architecture has to
+be there. Stack-clash probing it reports as unknown where a program has no frame of a size
+known only at run time, as the fetcher has none, and does not require. The one allowance:
+the x86 control-flow marking (IBT and shadow stack) is the AND of every object linked, and a
+C library whose start files carry no marking (Debian 12's and 13's) leaves it off every
+program linked against it, Debian's own included. There the fetcher's own code must still
+carry the landing pads, and the test says why the marking is missing. An item of another
+architecture (Debian 13's tool also reports the arm64 branch protection) and an item this
+test does not know are printed as notes: neither required nor passed over in silence.
 
 A configure of the source tree as anyone may type it, without a preset or a build type,
 has to give a fetcher with checked buffer functions as well."""
 
 import os
+import platform
 import re
 import subprocess
 import tempfile
@@ -23,7 +26,12 @@ from support import runner
 
 REQUIRED = ["Position Independent Executable", "Stack protected", "Fortify Source functions",
             "Read-only relocations", "Immediate binding"]
+NOT_REQUIRED = {"Stack clash protection": "the fetcher has no frame of a size known only "
+                                          "at run time, which is all that the probes guard"}
 CONTROL_FLOW = "Control flow integrity"
+# The items that only programs of some architectures (platform.machine()) can have.
+ARCHITECTURES = {CONTROL_FLOW: ("x86_64", "i686", "i386"),
+                 "Branch Protection": ("aarch64",)}
 MARKING = re.compile(r"x86 feature: IBT, SHSTK")
 LANDING_PAD = "endbr64"
 
@@ -58,16 +66,29 @@ class Hardening(unittest.TestCase):
         return hardening_report(self.program.path, *options)
 
     def test_every_item_of_debians_hardening(self):
+        machine = platform.machine()
         marked, start_file = start_file_marked()
-        returncode, items, text = self.report(*([] if marked else ["--nocfprotection"]))
-        self.assertEqual(returncode, 0, text)
-        for item in REQUIRED:
+        _, items, text = self.report(*([] if marked else ["--nocfprotection"]))
+        required = list(REQUIRED)
+        if marked:
+            required.append(CONTROL_FLOW)
+        for item in required:
             with self.subTest(item=item):
                 self.assertTrue(items.get(item, "").startswith("yes"), text)
-        if marked:
-            self.assertTrue(items.get(CONTROL_FLOW, "").startswith("yes"), text)
-        else:
-            print("control-flow marking not required: %s carries none" % start_file)
+        for item, value in items.items():
+            if item in required:
+                continue
+            if item == CONTROL_FLOW and machine in ARCHITECTURES[item]:
+                print("note: %s: %s: not required, %s carries no marking"
+                      % (item, value, start_file))
+            elif item in ARCHITECTURES and machine not in ARCHITECTURES[item]:
+                print("note: %s: %s: not required, it applies to %s, not to this %s"
+                      % (item, value, " and ".join(ARCHITECTURES[item]), machine))
+            elif item in NOT_REQUIRED:
+                print("note: %s: %s: not required, %s" % (item, value, NOT_REQUIRED[item]))
+            else:
+                print("note: %s: %s: an item this test does not know, neither required nor "
+                      "checked (see hardening-check's manual)" % (item, value))
 
     def test_own_code_carries_landing_pads_for_indirect_branches(self):
         main = command_output("objdump", "-d", "--disassemble=main", self.program.path)

@@ -11,22 +11,44 @@ from support.certificates import make_chain
 from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROPER,
                                     REFUSAL, SAVED, START, connecting, saving)
 
-# Services that serve the probe when set for legacy clients, and how many fetches in a row
-# each gets per certificate. Those of the second group write their ServerHello on its own and
-# the Certificate right after it, so that how their answer falls into receives varies from
-# run to run: they get more runs.
+# Services that serve the probe when set for legacy clients, where the TLS library they load
+# here can still answer it (tls_services.legacy_case), and how many fetches in a row each
+# gets per certificate. Those of the second group write their ServerHello on its own and the
+# Certificate right after it, so that how their answer falls into receives varies from run to
+# run: they get more runs.
 ANSWER_AT_ONCE = (("exim4 SMTPS", 5), ("lighttpd mod_nss", 5))
 SERVER_HELLO_ALONE = (("slapd LDAPS", 20), ("lighttpd mod_mbedtls", 20))
 # A server with small TLS buffers splits the Certificate message across records.
 SMALL_RECORD_SERVER = "small-record server"
 SMALL_RECORDS = ((SMALL_RECORD_SERVER, 20),)
-# (service, legacy settings?) that answer the probe with an alert or a close.
+# (service, legacy settings?) that answer the probe with an alert or a close on any release.
 REFUSING = (("exim4 SMTPS", False), ("lighttpd mod_nss", False), ("slapd LDAPS", False),
             ("lighttpd mod_mbedtls", False),
             # OpenSSL as Debian builds it has none of the probe's suites at any setting.
             ("nginx", True), ("nginx", False),
             # Closes on a ClientHello without an extensions block, before any answer.
             ("lighttpd mod_gnutls", True), ("lighttpd mod_gnutls", False))
+
+
+def legacy_cases(services):
+    """Those of services, with their fetch counts, whose TLS library can still answer the
+    probe here. Each service's case is printed with its reason: where its library cannot,
+    its legacy settings are checked among the refusing ones instead."""
+    serving = []
+    for service, fetches in services:
+        case = tls_services.legacy_case(service)
+        print("%s, legacy settings, on %s: %s: %s" % (
+            service, case, "serves the leaf" if case.answers else "refuses", case.why))
+        if case.answers:
+            serving.append((service, fetches))
+    return tuple(serving)
+
+
+def refusing_cases():
+    """REFUSING, and the legacy settings of the services whose library cannot answer."""
+    moved = tuple((service, True) for service, _ in ANSWER_AT_ONCE + SERVER_HELLO_ALONE
+                  if not tls_services.legacy_case(service).answers)
+    return REFUSING + moved
 
 
 class TlsServices(unittest.TestCase):
@@ -80,10 +102,10 @@ class TlsServices(unittest.TestCase):
                                       for ending, runs in failures.items())))
 
     def test_services_that_send_their_answer_at_once_give_the_leaf_every_time(self):
-        self.assertEveryFetchSavesTheLeaf(ANSWER_AT_ONCE)
+        self.assertEveryFetchSavesTheLeaf(legacy_cases(ANSWER_AT_ONCE))
 
     def test_services_that_send_their_server_hello_alone_give_the_leaf_every_time(self):
-        self.assertEveryFetchSavesTheLeaf(SERVER_HELLO_ALONE)
+        self.assertEveryFetchSavesTheLeaf(legacy_cases(SERVER_HELLO_ALONE))
 
     def test_server_that_splits_its_certificate_across_records_gives_the_leaf_every_time(self):
         self.assertEveryFetchSavesTheLeaf(SMALL_RECORDS)
@@ -91,7 +113,7 @@ class TlsServices(unittest.TestCase):
     def test_refusing_services_get_the_improper_response_report_at_once(self):
         served = self.served["chain"]
         out = os.path.join(self.folder.name, "refused.der")
-        for service, legacy in REFUSING:
+        for service, legacy in refusing_cases():
             with self.subTest(service=service, legacy=legacy):
                 with self.running(service, served, legacy) as server:
                     result = self.fetch(server.port, out)

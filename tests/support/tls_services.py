@@ -3,16 +3,24 @@ a folder of its own with a configuration of its own, as a loopback.ServerProcess
 port, stopped by its process id). Each service comes in two configurations: legacy (TLS 1.0
 and the old RSA suites allowed, the way such services are still run for old clients) and
 the package's own defaults. What a service serves is a Certificate of
-certificates.make_chain."""
+certificates.make_chain.
+
+Which TLS library a service loads differs between Debian's releases (slapd: GnuTLS on Debian
+12, OpenSSL on 13; lighttpd's mbed TLS module: mbed TLS 2 on 12, 3 on 13), and so do the
+legacy settings it takes and whether it can still answer the probe: legacy_case() tells,
+from the library that the service's program loads here."""
 
 import base64
 import contextlib
+import functools
 import grp
 import os
 import pwd
+import re
 import subprocess
 
 from support.loopback import ServerProcess
+from support.scripted_servers import PROBE, client_hello
 from support.tls_peers import LEGACY_PRIORITY
 
 # The one legacy choice that lighttpd's NSS, mbed TLS and GnuTLS modules all take in their
@@ -22,6 +30,82 @@ LEGACY_CIPHERS = "3DES:HIGH"
 # Every old suite by OpenSSL's own names, at its lowest security level; Debian's OpenSSL is
 # built without any of them, and "ALL" keeps the list from being refused as empty.
 OPENSSL_LEGACY_CIPHERS = "ALL:RC4:3DES:DES:EXPORT:@SECLEVEL=0"
+
+# The program or module of each service that loads its TLS library.
+PROGRAMS = {
+    "exim4 SMTPS": "/usr/sbin/exim4",
+    "lighttpd mod_nss": "/usr/lib/lighttpd/mod_nss.so",
+    "lighttpd mod_mbedtls": "/usr/lib/lighttpd/mod_mbedtls.so",
+    "lighttpd mod_gnutls": "/usr/lib/lighttpd/mod_gnutls.so",
+    "slapd LDAPS": "/usr/sbin/slapd",
+    "nginx": "/usr/sbin/nginx",
+}
+# Sonames by which each library is known, in the order they are looked for: exim4 loads
+# OpenSSL's libssl beside GnuTLS, for other uses than its TLS, and NSS's is libssl3.so.
+LIBRARIES = (("libgnutls.so.", "GnuTLS"), ("libnss3.so", "NSS"), ("libmbedtls.so.", "mbed TLS"),
+             ("libssl.so.", "OpenSSL"))
+
+
+class TlsLibrary:
+    """name and version (the Debian package's upstream version) of the TLS library that a
+    service's program loads; answers: whether it can still answer the probe when set for
+    legacy clients; why: the reason, for the test's output."""
+
+    def __init__(self, name, version, answers, why):
+        self.name, self.version, self.answers, self.why = name, version, answers, why
+
+    def __str__(self):
+        return "%s %s" % (self.name, self.version)
+
+
+def _package_version(path):
+    """The upstream version of the Debian package that holds the file at path."""
+    for candidate in (os.path.realpath(path), path):
+        done = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
+        if done.returncode == 0:
+            package = done.stdout.split(": ")[0]
+            version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", package],
+                                     capture_output=True, text=True, check=True).stdout
+            return re.sub(r"^\d+:|-[^-]*$", "", version)
+    return "(version unknown)"
+
+
+def openssl_probe_suites():
+    """The probe's cipher suites that this machine's OpenSSL offers at its lowest security
+    level, by their codes."""
+    listed = subprocess.run(["openssl", "ciphers", "-V", "ALL:COMPLEMENTOFALL:@SECLEVEL=0"],
+                            capture_output=True, text=True, check=True).stdout
+    offered = {int(high + low, 16)
+               for high, low in re.findall(r"0x([0-9A-F]{2}),0x([0-9A-F]{2})", listed)}
+    return sorted(set(client_hello(PROBE)[1]) & offered)
+
+
+@functools.lru_cache(maxsize=None)
+def legacy_case(service):
+    """The TlsLibrary that service's program loads on this machine, with whether, set for
+    legacy clients, it can answer the probe."""
+    done = subprocess.run(["ldd", PROGRAMS[service]], capture_output=True, text=True,
+                          check=True)
+    loaded = dict(re.findall(r"^\s*(\S+) => (\S+)", done.stdout, re.M))
+    for prefix, name in LIBRARIES:
+        path = next((path for soname, path in loaded.items() if soname.startswith(prefix)),
+                    None)
+        if path:
+            break
+    else:
+        raise RuntimeError("%s loads no TLS library known here:\n%s" % (service, done.stdout))
+    version = _package_version(path)
+    if name == "mbed TLS" and int(version.split(".")[0]) >= 3:
+        return TlsLibrary(name, version, False, "mbed TLS 3 has no TLS 1.0 and no 3DES, so "
+                          "it takes no legacy settings and runs at its own")
+    if name == "OpenSSL":
+        suites = openssl_probe_suites()
+        if not suites:
+            return TlsLibrary(name, version, False, "OpenSSL as Debian builds it offers none "
+                              "of the probe's suites at any setting (openssl ciphers)")
+        return TlsLibrary(name, version, True, "OpenSSL offers the probe's suites %s" %
+                          ", ".join("0x%04X" % suite for suite in suites))
+    return TlsLibrary(name, version, True, "%s takes TLS 1.0 and the old suites" % name)
 
 
 def _write(folder, name, text):
@@ -79,21 +163,29 @@ ssl.privkey = "{served.key}"
     return start
 
 
-def _lighttpd_legacy(legacy):
-    if not legacy:
-        return ""
-    return ('ssl.openssl.ssl-conf-cmd = ("MinProtocol" => "TLSv1.0", '
-            '"CipherString" => "%s")' % LEGACY_CIPHERS)
+def _lighttpd_legacy(module_service):
+    def settings(legacy):
+        if not legacy or not legacy_case(module_service).answers:
+            return ""
+        return ('ssl.openssl.ssl-conf-cmd = ("MinProtocol" => "TLSv1.0", '
+                '"CipherString" => "%s")' % LEGACY_CIPHERS)
+    return settings
 
 
-lighttpd_nss = _lighttpd("mod_nss", _lighttpd_legacy)
-lighttpd_mbedtls = _lighttpd("mod_mbedtls", _lighttpd_legacy)
-lighttpd_gnutls = _lighttpd("mod_gnutls", _lighttpd_legacy)
+lighttpd_nss = _lighttpd("mod_nss", _lighttpd_legacy("lighttpd mod_nss"))
+lighttpd_mbedtls = _lighttpd("mod_mbedtls", _lighttpd_legacy("lighttpd mod_mbedtls"))
+lighttpd_gnutls = _lighttpd("mod_gnutls", _lighttpd_legacy("lighttpd mod_gnutls"))
 
 
 def slapd_ldaps(folder, port, served, legacy):
-    """OpenLDAP's slapd (GnuTLS) with one LDAPS listener and no database."""
-    ciphers = ("TLSCipherSuite %s\nTLSProtocolMin 3.1\n" % LEGACY_PRIORITY) if legacy else ""
+    """OpenLDAP's slapd with one LDAPS listener and no database. Its TLSCipherSuite is in
+    the language of the library it loads: a GnuTLS priority string or an OpenSSL cipher
+    string."""
+    ciphers = ""
+    if legacy:
+        suites = (OPENSSL_LEGACY_CIPHERS if legacy_case("slapd LDAPS").name == "OpenSSL"
+                  else LEGACY_PRIORITY)
+        ciphers = "TLSCipherSuite %s\nTLSProtocolMin 3.1\n" % suites
     config = _write(folder, "slapd.conf", f"""\
 pidfile {folder}/slapd.pid
 argsfile {folder}/slapd.args

@@ -48,8 +48,12 @@ def loader(prefix):
 
 
 def environment(prefix):
+    # Wine's crash debugger stays off: attached to a program that ends on an unhandled
+    # exception (the stack protector's), Wine 10's ends it now and then with exit code 0
+    # instead of the exception's, and a test reads that code.
     env = dict(os.environ)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d")
     env.pop("DISPLAY", None)
     return env
 

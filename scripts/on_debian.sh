@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Runs a command in a clone of this checkout inside a fresh, minimal root of a Debian release,
+# as a newcomer on that release would run it:
+#   scripts/on_debian.sh RELEASE COMMAND [ARG...]     e.g. scripts/on_debian.sh 13 ./test.sh
+# RELEASE is 12 or 13. The root is made with mmdebstrap (--variant=minbase) from the
+# package registry that this machine's apt sources name, the command's own setup installs the
+# rest, and the root is removed at the end. The clone is of the committed HEAD; uncommitted
+# changes stay outside. Needs root. Its status is the command's, or 1 when the root could not
+# be made (a registry out of reach says so).
+#   ON_DEBIAN_DIR   where the root is made (default /var/tmp/on_debian)
+#   ON_DEBIAN_KEEP  1: keep the root afterwards, to look into it (its path is printed)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+release=${1:-}
+shift || true
+case $release in
+  12) suite=bookworm ;;
+  13) suite=trixie ;;
+  *) echo "usage: scripts/on_debian.sh 12|13 COMMAND [ARG...]" >&2; exit 2 ;;
+esac
+[[ $# -gt 0 ]] || { echo "usage: scripts/on_debian.sh 12|13 COMMAND [ARG...]" >&2; exit 2; }
+[[ $(id -u) -eq 0 ]] || { echo "on_debian.sh: needs root (chroot, mounts)" >&2; exit 1; }
+"$repo/scripts/setup.sh" roots
+
+# Stopped with its whole process group (Ctrl-C, CI's end), the reader of its output may be
+# gone first: a write to it then fails instead of ending the script before its cleanup. What
+# it runs gets the default back.
+trap '' PIPE
+say() { echo "on_debian.sh: $*"; }
+# One line per stage with its duration, in the form scripts/ci_steps.sh prints its steps.
+timed() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  (trap - PIPE && exec "$@") || status=$?
+  printf 'time: Debian %s: %s: %d s: %s\n' "$release" "$name" $((SECONDS - start)) \
+    "$([[ $status -eq 0 ]] && echo passed || echo FAILED)"
+  return "$status"
+}
+
+# The registry: the URIs of the machine's Debian sources, one-line (.list) or deb822
+# (.sources), for the archive (a suite without a suffix) and its security updates.
+mirrors=$(python3 - <<'PY'
+import glob, re
+archive = security = None
+files = ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")
+                                           + glob.glob("/etc/apt/sources.list.d/*.sources"))
+entries = []
+for path in files:
+    try:
+        text = open(path).read()
+    except OSError:
+        continue
+    if path.endswith(".sources"):
+        for stanza in re.split(r"\n\s*\n", text):
+            fields = dict((k.lower(), v.split()) for k, v in
+                          re.findall(r"^([A-Za-z-]+):[ \t]*(.*)$", stanza, re.M))
+            if "deb" in fields.get("types", []) and fields.get("enabled", ["yes"]) != ["no"]:
+                entries += [(uri, suite) for uri in fields.get("uris", [])
+                            for suite in fields.get("suites", [])]
+    else:
+        for line in text.splitlines():
+            words = re.sub(r"\[[^]]*\]", "", line.split("#")[0]).split()
+            if len(words) >= 3 and words[0] == "deb":
+                entries.append((words[1], words[2]))
+for uri, suite in entries:
+    release = suite.split("-")[0]
+    if release not in ("bullseye", "bookworm", "trixie", "forky", "sid", "stable",
+                       "oldstable", "testing", "unstable"):
+        continue
+    if suite.endswith("-security") and not security:
+        security = uri.rstrip("/")
+    elif suite == release and not archive:
+        archive = uri.rstrip("/")
+print(archive or "", security or "")
+PY
+)
+read -r archive security <<<"$mirrors"
+if [[ -z $archive ]]; then
+  echo "on_debian.sh: this machine's apt sources name no Debian archive to make the root from" >&2
+  exit 1
+fi
+# Out of reach, the registry fails the run with that reason, before anything is made.
+if ! python3 -c 'import sys, urllib.request
+urllib.request.urlopen(sys.argv[1], timeout=30).read(1)' "$archive/dists/$suite/InRelease" \
+     2>/dev/null; then
+  echo "on_debian.sh: Debian's package registry ($archive, from this machine's apt" \
+       "sources) cannot be reached: no Debian $release root can be made" >&2
+  exit 1
+fi
+sources=("deb $archive $suite main" "deb $archive $suite-updates main")
+[[ -n $security ]] && sources+=("deb $security $suite-security main")
+
+mkdir -p "${ON_DEBIAN_DIR:=/var/tmp/on_debian}"
+root=$(mktemp -d "$ON_DEBIAN_DIR/debian-$release.XXXXXX")
+mounted=()
+cleanup() {
+  local status=$?
+  trap '' INT TERM
+  # What the command left running in the root (a Wine server, say) holds its mounts.
+  local pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [[ $(readlink "/proc/$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "$pid" 2>/dev/null
+  done
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" || true
+  done
+  if [[ ${ON_DEBIAN_KEEP:-0} == 1 ]]; then
+    say "the root is kept in $root"
+  elif grep -q " $root/" /proc/mounts; then
+    echo "on_debian.sh: $root still has mounts; left in place" >&2
+  else
+    rm -rf --one-file-system "$root"
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+say "Debian $release ($suite) from $archive${security:+ and $security}, in $root"
+if ! timed "make the root (mmdebstrap)" mmdebstrap --quiet --variant=minbase \
+       "$suite" "$root" "${sources[@]}"; then
+  echo "on_debian.sh: mmdebstrap could not make the Debian $release root (see above)" >&2
+  exit 1
+fi
+for dir in proc sys dev; do
+  mount --rbind "/$dir" "$root/$dir"
+  mount --make-rslave "$root/$dir"
+  mounted+=("$root/$dir")
+done
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+timed "clone the checkout" git clone --quiet "$repo" "$root/work/repo"
+say "running in $root/work/repo: $*"
+timed "$*" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} \
+  bash -c 'cd /work/repo && exec "$@"' on_debian "$@"
