@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Sets up and builds, starts a legacy TLS demo server on 127.0.0.1 with a fresh certificate,
 # fetches its certificate with TarnwickCli and shows it decoded.
 set -euo pipefail

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Sets up, builds and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"

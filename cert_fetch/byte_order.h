@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Network byte order is a computation, not a platform call: the high byte first in memory.
 #ifndef CERT_FETCH_BYTE_ORDER_H
 #define CERT_FETCH_BYTE_ORDER_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Where the certificate's bytes go on their way to the file the user named. A regular file,
 // or one that does not exist yet, is written as a new file beside it and only then put in its
 // place, so that a failed save leaves the previous file as it was. The path itself is written

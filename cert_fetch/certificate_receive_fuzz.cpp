@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: an answer cut where the input says, with how the stream ends and any capacity
 // of the caller's buffer; and its handshake messages framed anew in records whose sizes are
 // drawn from the input.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Saving the certificate so that a save either succeeds whole or leaves the previous file
 // as it was, wherever the file may be replaced; elsewhere it is written as the user's rights
 // allow.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The save's steps over the stand-in file calls: what Wine cannot show of the Windows save
 // (a flush before the move, a hold on the new file, a refused protection) and what no real
 // file system here makes happen on demand.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The worker thread's part of a fetch: connect, send the probe, and read the answer until it
 // can be judged.
 #include <cstdint>

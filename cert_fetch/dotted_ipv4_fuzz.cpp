@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: the check that tells a dotted IPv4 literal from a host name, on any text.
 // Only the check runs here: a text it accepts is never connected to.
 #include <cstddef>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test stand-in for the certificate file's platform calls and the clock: each call answers as
 // the script says and is recorded in order, and a pause moves the clock on by its length. The
 // streams write to memory.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test stand-in for the network: scripted answers, recorded calls.
 #ifndef CERT_FETCH_FAKE_NETWORK_H
 #define CERT_FETCH_FAKE_NETWORK_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test stand-in for the worker thread: a thread that runs only when a wait says it has ended,
 // so that every way the supervision can go is scripted without waiting for it.
 #ifndef CERT_FETCH_FAKE_WORKER_THREAD_H

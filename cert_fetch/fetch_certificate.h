@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The fetch: connect, send the probe, read the server's answer under a time-out, and take
 // the server's own certificate out of it.
 #ifndef CERT_FETCH_FETCH_CERTIFICATE_H

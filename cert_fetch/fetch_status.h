@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // How a fetch ends, and the texts that more than one step of it shows.
 #ifndef CERT_FETCH_FETCH_STATUS_H
 #define CERT_FETCH_FETCH_STATUS_H

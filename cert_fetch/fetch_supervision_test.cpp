@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The supervision of the worker, over a scripted thread: every way the waits can answer,
 // without waiting for them.
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What the fetch prints, for the tests that compare it whole.
 #ifndef CERT_FETCH_FETCH_TEXTS_H
 #define CERT_FETCH_FETCH_TEXTS_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The server's handshake messages as TLS carries them: the payloads of its handshake records,
 // joined. A message may be split across any number of records and one record may hold several
 // messages, so a place in the messages is reached by walking the record headers, whose lengths

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Telling a dotted IPv4 literal from a host name, and looking the latter up.
 #ifndef CERT_FETCH_HOST_ADDRESS_H
 #define CERT_FETCH_HOST_ADDRESS_H

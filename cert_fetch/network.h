@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What the fetcher needs of the platform's network: the socket library, name lookup, and one
 // TCP stream socket at a time. The calls sit in a table with the platform's own as defaults,
 // so that a test can put stand-ins in their place while it runs. The run starts the library

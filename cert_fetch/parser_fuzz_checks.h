@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What must hold after any fetch of an answer, whatever the server sent and however TCP cut
 // it into receives: shared by the parser's fuzz targets. The expected outcome is worked out
 // from the raw bytes, not from the parser.

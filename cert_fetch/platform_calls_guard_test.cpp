@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Every test ends with the platform's own calls in the fetch's tables. One that left a stand-in
 // there would change what the tests after it exercise, depending on their order.
 #include <gtest/gtest.h>

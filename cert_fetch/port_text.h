@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 #ifndef CERT_FETCH_PORT_TEXT_H
 #define CERT_FETCH_PORT_TEXT_H
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: the port argument, any text. The C library's own conversion, clamped to the
 // int range, is the reference for what the fetcher must make of it.
 #include <cerrno>

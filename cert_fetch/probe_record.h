@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The fixed TLS 1.0 ClientHello that makes a server answer with its certificate.
 #ifndef CERT_FETCH_PROBE_RECORD_H
 #define CERT_FETCH_PROBE_RECORD_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Reading the server's answer: where the first certificate sits behind the ServerHello, in the
 // handshake messages that the answer's records carry.
 #ifndef CERT_FETCH_RESPONSE_PARSER_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: any answer, in one piece and cut into pieces at points drawn from its own
 // bytes, ending with the server's close, and its handshake messages framed anew in records
 // of sizes drawn the same way. All must end as the bytes call for.

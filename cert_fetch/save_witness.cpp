@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // For the tests alone, under Wine: what another Windows program does to a file that the
 // fetcher saves, and what Windows itself says about the file.
 //   save_witness hold PATH   holds the file open, as a virus scanner or an indexer does

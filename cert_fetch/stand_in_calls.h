@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // For the tests: the fetch's tables of calls hold stand-ins for as long as a StandInCalls
 // lives, and the platform's own again when it ends, however the test ends. Every test that
 // swaps a table does it through one, so that none leaves a stand-in behind for the tests that

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Builds server answers for the tests: a ServerHello, then the Certificate message either
 // in the same record or in a record of its own, and the same messages framed into records of
 // other sizes.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The wait for a real worker thread breaks while the worker is still at work. The fetch then
 // reports, closes the socket and stops the worker at once, while the worker, woken by the
 // close, may be reporting too: the one path on which both threads use the console at the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One worker thread under a bounded wait, and the means to give up on it. The calls sit in a
 // table with the platform's own as defaults, so that a test can script the thread.
 #ifndef CERT_FETCH_WORKER_THREAD_H

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Control Flow Guard for the Windows images, with clang and lld (cmake/mingw-clang.cmake).
 # All our code checks each indirect call against the image's table of valid targets. The
 # linker writes that table from what the compiler marks in our objects and what it finds

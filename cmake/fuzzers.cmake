@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # libFuzzer targets over what reads untrusted bytes and text; each target's source and seed
 # corpus sit beside the code it exercises.
 add_custom_target(fuzzers)

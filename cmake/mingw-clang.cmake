@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Shared by both Windows toolchains: clang and lld, the newest clang-N of at least version 19
 # on the PATH (Debian packages it as clang-N, lld-N), for the mingw-w64 target that the
 # including toolchain names in MINGW_TARGET. clang's mingw driver links the runtime of GCC's

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # 32-bit Windows images: clang and lld for mingw-w64 (cmake/mingw-clang.cmake), for the
 # processor that GCC's i686 mingw-w64 packages build the runtime libraries for: the Pentium
 # Pro's instruction set, without MMX or SSE, as the images had when GCC built them.

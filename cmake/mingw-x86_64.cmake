@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # 64-bit Windows images, for running the tests under a 64-bit-only Wine: clang and lld for
 # mingw-w64 (cmake/mingw-clang.cmake).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

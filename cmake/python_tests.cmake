@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # The Python tests of the native build. Each one declares its kind as a label, which the test
 # presets select by: unit (the gtest executables), native (the native program), wine (a
 # Windows image under Wine), image (the Windows images' files), service (Debian's TLS

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Console front-end shared by both programs: colours, printing, red error reports,
 // the boxed banner and the guard for programs started outside a command prompt.
 #ifndef CONSOLE_CONSOLE_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What the console front-end needs of the platform: the text attribute of standard output,
 // formatted writing, the PROMPT variable, one key press, and a lock.
 #ifndef CONSOLE_CONSOLE_PLATFORM_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test stand-in for the console platform: records every attribute and text in order.
 #ifndef CONSOLE_RECORDING_CONSOLE_H
 #define CONSOLE_RECORDING_CONSOLE_H

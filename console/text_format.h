@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Bounded formatting into a buffer of the caller's, with the results of C99 snprintf: at
 // most size - 1 characters, always a terminating zero, nothing written past it. How the
 // runtime library gets there differs between the platforms, so it sits behind this seam.

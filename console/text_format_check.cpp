@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A Windows check program for the formatting seam, run under Wine by the tests: it formats
 // texts of every length around the size of a small buffer and prints each buffer whole, so
 // that a missing zero or a byte written past it shows.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test stand-in for the registry and the WOW64 check: one key, one value, recorded calls,
 // and any call made to fail with a chosen status code.
 #ifndef IPV6_SWITCH_FAKE_REGISTRY_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 #include "ipv6_state.h"
 
 #include "brellow_identity.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The IPv6 component state: the value DisabledComponents that the IPv6 stack of Windows
 // reads when the system starts.
 #ifndef IPV6_SWITCH_IPV6_STATE_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What the switch needs of the platform: keys below HKEY_LOCAL_MACHINE, one value read and
 // written, and whether this process is a 32-bit one on 64-bit Windows.
 #ifndef IPV6_SWITCH_REGISTRY_H

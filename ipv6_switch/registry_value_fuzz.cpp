@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: the switch's reading of DisabledComponents, whatever type and length of data
 // the registry holds there, through the status report and both changes.
 //

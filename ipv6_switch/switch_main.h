@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The switch's command line and usage screen.
 #ifndef IPV6_SWITCH_SWITCH_MAIN_H
 #define IPV6_SWITCH_SWITCH_MAIN_H

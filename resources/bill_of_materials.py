@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The release's bill of materials: a CycloneDX 1.6 JSON document written from the build's
 third-party record (third_party.py) and the images as the archive carries them.
 

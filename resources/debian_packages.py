@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """What Debian says of the files a link took in: the package that installed each one, its
 installed version (dpkg-query), and the licences that its copyright file gives for them.
 

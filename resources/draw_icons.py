@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Draws the two programs' icons and writes them as .ico files beside this script:
 tarnwick.ico, a certificate with a seal, and brellow.ico, a network switch with its cables.
 

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Finishes an image's Control Flow Guard data after the link.
 
     finish_load_config.py IMAGE LINK_MAP

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Control Flow Guard support linked into every Windows image (cmake/control_flow_guard.cmake).
 //
 // Room for the completed guard function table: resources/finish_load_config.py writes the

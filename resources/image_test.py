@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Reads one built program image and holds it against what Windows XP SP3 needs to start it
 and what the program's resources have to be.
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Which files went into a linked image, read from the linker's map: GNU ld's (-Map) and
 lld's for the MinGW target (-Map), the two linkers the Windows builds use.
 

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Packs the release archive: the program images, the user's guide as README.txt, the
 licence as LICENSE.txt, the third-party notices, the bill of materials and SHA256SUMS, the
 SHA-256 list of all the other files in the form that `sha256sum -c` reads.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Two facts read from a Windows program image's bytes: the DLLs it imports and the file
 version in its version block. Plain Python, so that the build reads them without packages."""
 

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Builds the Windows preset twice, from the same sources copied into two folders of
 different names and depths, and compares what comes out: the program images and the release
 archive must be the same byte for byte. Also reads the archive: the images, the user's guide

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Authenticode signing of the release's images, when the releaser gives a code-signing
 certificate through the environment:
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Built for the tests only, never released: it overruns a stack buffer on purpose when its
 // argument is longer than the buffer, so that a test can see the images' stack cookie end
 // the process before the overwritten frame returns. A short argument fits and returns.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // TarnwickCli's names and version, written once: its banner, its resource script and the image
 // test all read them here. Plain macros, so that the resource compiler reads them too.
 #ifndef RESOURCES_TARNWICK_IDENTITY_H

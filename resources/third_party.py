@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The build step that tells what third-party code each program image holds, from the
 linker's map of each image (IMAGE.map beside it):
 

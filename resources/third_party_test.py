@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The third-party notices against what the linker actually put into the images.
 
     third_party_test.py WINDOWS_BUILD_DIR [-k PATTERN]

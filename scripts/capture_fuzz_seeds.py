@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Writes the fuzzers' seed corpora afresh: real answers to the fetcher's probe on loopback,
 of gnutls-serv and of the tests' small-record server (build the native preset first), and a
 few hand-made inputs for every target.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # The CI's steps on the release this runs on, each one timed: setup, ./test.sh (build and
 # every test), the native tests under the sanitizers, the fuzz targets for about a minute in
 # all, valgrind over three fetches, and the static analysers. Every step runs, even after one

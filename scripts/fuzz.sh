@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Builds the libFuzzer targets (preset fuzz, the default clang) and runs each one for a
 # bounded time:
 #   scripts/fuzz.sh [seconds per target] [target...]

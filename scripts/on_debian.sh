@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Runs a command in a clone of this checkout inside a fresh, minimal root of a Debian release,
 # as a newcomer on that release would run it:
 #   scripts/on_debian.sh RELEASE COMMAND [ARG...]     e.g. scripts/on_debian.sh 13 ./test.sh

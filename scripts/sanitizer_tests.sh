@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Builds a sanitizer preset (asan or tsan) and runs the native unit and program tests under it.
 # A report fails the run even where a test would not have noticed it: every report lands in
 # build/<preset>/reports/ (see the test preset's *SAN_OPTIONS), and that folder must stay empty.

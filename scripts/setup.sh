@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Installs what building and testing need on Debian 12 (bookworm) and Debian 13 (trixie): as
 # root it runs apt-get itself, otherwise it prints the line to run. On any other system it
 # installs nothing and names the packages to install by hand.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # clang-tidy (checks in .clang-tidy) and cppcheck (turned-off findings in
 # scripts/cppcheck_suppressions.txt) over the compilation databases: the native build, the
 # fuzz targets, and for cppcheck also the Windows build, whose platform sources clang-tidy

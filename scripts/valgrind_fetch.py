@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The native fetcher under valgrind on loopback: a fetch from gnutls-serv, a server that
 accepts and never answers (the time-out), and a refused connection. Each run must end with
 no memory error and no leak.

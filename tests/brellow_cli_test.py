@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """BrellowCli under Wine against Wine's own registry: usage screen, guard, bad command lines,
 and the state of DisabledComponents reported, enabled and disabled."""
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The rights with which BrellowCli opens and creates its registry key, read from Wine's relay
 trace of the real image: a 32-bit process under WOW64 has to ask for the 64-bit view
 (KEY_WOW64_64KEY, 0x100) on both calls, a native process must not.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The release signed as a releaser signs it: a throwaway root and code-signing certificate
 made here, a time-stamp authority on 127.0.0.1, and the 32-bit Windows build's release
 target run with the signing settings in its environment.

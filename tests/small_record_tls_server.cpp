@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A TLS server for the fetcher's tests that frames its handshake in small records, as devices
 // with small TLS buffers do: its output buffer holds 1024 bytes, so the Certificate message
 // reaches the client split across several records. It allows TLS 1.0 and the RSA suites, and

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The stack cookie of the Windows images at work, under Wine: a program built with the
 images' flags copies its argument into a 16-byte stack buffer without a bound. An argument
 that fits returns normally; a longer one has to end the process with the stack protector's

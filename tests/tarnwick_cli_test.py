@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """TarnwickCli's command line: usage screen, guard, port check, and the run up to the fetch."""
 
 import unittest

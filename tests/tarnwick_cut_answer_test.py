@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """TarnwickCli against answers that end before their certificate is known: cut inside the
 Certificate message's lengths by the server, or by the end of what the fetcher reads. None of
 them may be taken for a certificate, and the file that was there stays byte for byte."""

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The native fetcher as Debian hardens its own packages, read by hardening-check:
 
     tarnwick_hardening_test.py --native PATH --cmake CMAKE

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The native TarnwickCli on a real terminal: colours as ANSI sequences, the terminal's own
 colours back at exit, and the guard's key press read without echo."""
 

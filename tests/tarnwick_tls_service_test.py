@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """TarnwickCli against the real services it is for: SMTPS, LDAPS and web servers from Debian's
 packages, each started on loopback with a configuration of its own."""
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The Windows side of the console's bounded formatting, run under Wine: every buffer has to
 hold what C99 snprintf leaves in it, at most size - 1 characters and a zero, with nothing
 written after the zero and nothing at all into a buffer of size 0."""

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Both Windows images under Wine on a real pseudo-terminal: the colours that the console
 shows, and the launch guard's key press.
 

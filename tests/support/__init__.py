@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The Python tests' library: everything a test script needs besides its own cases.
 
 Test scripts (tests/*_test.py, resources/*_test.py) import from this package and never from

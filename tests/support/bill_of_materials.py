@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The release's bill of materials, checked with the CycloneDX project's own validator (npm
 @cyclonedx/cyclonedx-library, which scripts/setup.sh installs into build/tools)."""
 

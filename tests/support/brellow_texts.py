@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """What BrellowCli prints, piece by piece, for comparing whole outputs."""
 
 RULE = "\n\n" + "*" * 64

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The Windows build folders beside the native build, and the images in them.
 
 A folder without a configured build in it means a native-only build: the tests that need

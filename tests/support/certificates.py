@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Certificates for the TLS servers of the tests, made fresh by openssl: make_certificate is
 the one maker, self-signed or signed by an issuer; make_dsa_certificate has it make one with
 a DSA key; make_chain puts together the chain that the real services serve."""

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """A throwaway code-signing setup for signing a release in the tests: a root, certificates
 that it signed in PKCS#12 files with their password files, and a time-stamp authority on
 127.0.0.1 (openssl ts -reply behind a small HTTP responder) with its own time-stamping

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Ports on 127.0.0.1, and servers that are programs of their own.
 
 Every server of the tests gets its port one way, on_a_free_port: a port that nothing

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Runs the real programs for the program tests: the native build directly, the Windows
 images under Wine in the tests' prefix. Standard output comes back as text with Windows
 line ends turned into plain newlines."""

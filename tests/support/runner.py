@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """The one suite runner of the Python tests, and the command line of every program test:
 
     SCRIPT --native PATH [-k PATTERN]...

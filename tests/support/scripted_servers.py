@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """TCP servers in the test's own process on 127.0.0.1, for the fetcher: one that plays a
 script of bytes, one whose connections are never accepted, and one that stalls every client
 (silent, or answering any client's hello and then sending the rest a byte at a time). The

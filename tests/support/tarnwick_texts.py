@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """What TarnwickCli prints, piece by piece, for comparing whole outputs, and how soon."""
 
 # The fetcher's own time bounds, in seconds: its time-out, the grace for its worker to end

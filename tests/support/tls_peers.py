@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Real TLS peers on loopback for the fetcher: gnutls-serv with a priority that still speaks
 TLS 1.0 with the old RSA suites (and one with the DHE-DSS suites for a DSA certificate), and
 a default openssl s_server. Each is a ServerProcess:

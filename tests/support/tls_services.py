@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Real TLS services from Debian's packages for the fetcher: each one started on 127.0.0.1 in
 a folder of its own with a configuration of its own, as a loopback.ServerProcess (a free
 port, stopped by its process id). Each service comes in two configurations: legacy (TLS 1.0

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Quennet
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Validates a CycloneDX JSON document with the CycloneDX project's own library and the
 // schemas it ships (npm @cyclonedx/cyclonedx-library, installed by scripts/setup.sh).
 //   node validate_bom.js FILE     prints nothing and exits 0 when FILE is valid

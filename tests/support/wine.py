@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Wine for the tests: which loader starts the Windows images on this host, and the
 throwaway prefix that every Wine test shares. The prefix is made and removed by the ctest
 fixture "wine":

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Quennet
+#
+# SPDX-License-Identifier: Apache-2.0
+
 """Wine's registry in the tests' prefix, where BrellowCli keeps the IPv6 state: set up and
 read back through Wine's own `reg`, in the 64-bit view."""
 
