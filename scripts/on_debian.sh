@@ -134,8 +134,15 @@ for dir in proc sys dev; do
   mounted+=("$root/$dir")
 done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The machine's trust anchors, for node's registry client: where this network reaches the
+# npm registry through a proxy of its own, only the machine's store vouches for what it shows.
+ca_env=()
+if [[ -r /etc/ssl/certs/ca-certificates.crt ]]; then
+  cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl-machine-ca-certificates.crt"
+  ca_env=(NODE_EXTRA_CA_CERTS=/etc/ssl-machine-ca-certificates.crt)
+fi
 timed "clone the checkout" git clone --quiet "$repo" "$root/work/repo"
 say "running in $root/work/repo: $*"
 timed "$*" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} "${ca_env[@]}" \
   bash -c 'cd /work/repo && exec "$@"' on_debian "$@"
