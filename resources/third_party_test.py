@@ -43,7 +43,12 @@ int main(int argc, char** argv) {
   return 0;
 }
 """
-GCC_LIBRARY_DIRS = ["/usr/lib/gcc/i686-w64-mingw32/12-win32", "/usr/i686-w64-mingw32/lib"]
+# GCC's own libraries sit in a folder named for its version (12-win32 on Debian 12, 14-win32
+# on 13): the driver says where.
+GCC_LIBRARY_DIRS = [
+    os.path.dirname(subprocess.run(["i686-w64-mingw32-gcc", "-print-libgcc-file-name"],
+                                   capture_output=True, text=True, check=True).stdout.strip()),
+    "/usr/i686-w64-mingw32/lib"]
 LINKERS = {
     # What each linker prints of every archive member it loads: "(archive)member" for GNU
     # ld's trace given twice, "Loaded archive(member) for symbol" for lld.

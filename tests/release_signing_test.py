@@ -270,8 +270,8 @@ class ReleaseSigning(unittest.TestCase):
              "is not for code signing"),
             ("Code Signing in the subject only", environment(named_for_code.path,
                                                              named_for_code.password_file),
-             "O = Quennet Code Signing Dept, CN = Quennet test web server is not for code "
-             "signing"),
+             # OpenSSL 3.0 and 3.5 space the subject's fields apart differently.
+             "Quennet test web server is not for code signing"),
             ("time-stamp authority refuses", environment(signer.path, signer.password_file,
                                                          refused),
              "and a time stamp from %s failed" % refused),
