@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fake_network.h"
@@ -78,10 +80,8 @@ TEST_F(RunFetchTest, ResolvedAddressIsWhatTheConnectionUses) {
 
 // A certificate of no bytes is none: the answer is refused and the old file stays as it was.
 TEST_F(RunFetchTest, ZeroLengthCertificateIsRefusedAndTheOldFileKept) {
-  FILE* old = fopen(path.c_str(), "wb");
-  ASSERT_NE(old, nullptr);
-  fputs("old certificate", old);
-  fclose(old);
+  const std::string oldBytes = "old certificate";
+  std::ofstream(path, std::ios::binary) << oldBytes;
   Network.receives = {TlsAnswer({70, true, 0x0B, 0}, "") + std::string(10, '\0')};
   RunFetch("127.0.0.1", 443, path.c_str());
   const std::string refused =
@@ -89,12 +89,9 @@ TEST_F(RunFetchTest, ZeroLengthCertificateIsRefusedAndTheOldFileKept) {
       "from server. Make sure that port number is valid & SSL Service is running on the "
       "Server.\n\n";
   EXPECT_EQ(RunLines().substr(RunLines().size() - refused.size()), refused);
-  FILE* file = fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  char kept[32] = {};
-  EXPECT_EQ(fread(kept, 1, sizeof kept, file), 15u);
-  EXPECT_STREQ(kept, "old certificate");
-  fclose(file);
+  std::ifstream kept(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), oldBytes);
+  kept.close();
   remove(path.c_str());
 }
 
