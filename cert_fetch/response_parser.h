@@ -37,7 +37,8 @@ struct AnswerReading {
 // answer holds the count bytes received so far; nothing past them is read, and a field that
 // has not wholly arrived is not known: it never reads as zero. The answer is judged once the
 // bytes decide it: every field up to the first certificate's length read, or a type or length
-// already wrong. While moreMayCome, a found certificate also waits for ShortestAnswer bytes.
+// already wrong. While moreMayCome, a verdict that rests on the whole header (found, too
+// large, or an entry that does not fit) also waits for ShortestAnswer bytes.
 // The first certificate must hold 1 byte at least and lie within its list and its message, as
 // their lengths say. A certificate found is whole when held reaches length; a record of another
 // type before that rejects the answer, whether or not more may come.
