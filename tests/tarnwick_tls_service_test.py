@@ -7,6 +7,7 @@ packages, each started on loopback with a configuration of its own."""
 
 import os
 import tempfile
+import time
 import unittest
 
 from support import runner, tls_services
@@ -66,6 +67,14 @@ class TlsServices(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # A service's children (one per connection, for some) can still write their last
+        # lines into its folder for a moment after the service itself has ended.
+        for _ in range(50):
+            try:
+                cls.folder.cleanup()
+                return
+            except OSError:
+                time.sleep(0.1)
         cls.folder.cleanup()
 
     def running(self, service, served, legacy):
