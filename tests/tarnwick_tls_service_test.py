@@ -50,6 +50,7 @@ def legacy_cases(services):
     serving, refusing = [], []
     for service, fetches in services:
         if service in OWN_SERVERS:
+            print("%s: serves the leaf: the tests' own server always allows TLS 1.0" % service)
             serving.append((service, fetches))
             continue
         case = tls_services.legacy_case(service)
