@@ -68,13 +68,18 @@ bool SendAll(int descriptor, const unsigned char* data, size_t length) {
 
 // The first record as two, each in a write of its own: the ServerHello message that opens
 // it, then the rest (the start of the Certificate). The flight is still in the clear, and a
-// handshake message may begin in any record. Returns the record's length, or 0 when the
-// bytes in hand are not a whole handshake record that opens with a longer ServerHello.
+// handshake message may begin in any record. Returns the bytes consumed, or -1, which ends
+// the connection, when the bytes in hand are not a whole record that opens with the
+// ServerHello: the client is then not shown what it was meant to see.
 int SendHelloAlone(int descriptor, const unsigned char* data, size_t length) {
-  if (length < 9 || data[0] != 22 || data[5] != 2) return 0;
-  const size_t record = static_cast<size_t>(data[3]) << 8 | data[4];
-  const size_t hello = 4 + (static_cast<size_t>(data[6]) << 16 | data[7] << 8 | data[8]);
-  if (length < 5 + record || hello >= record) return 0;
+  const size_t record = length < 5 ? 0 : static_cast<size_t>(data[3]) << 8 | data[4];
+  const size_t hello =
+      length < 9 ? 0 : 4 + (static_cast<size_t>(data[6]) << 16 | data[7] << 8 | data[8]);
+  if (length < 9 || data[0] != 22 || data[5] != 2 || length < 5 + record || hello > record) {
+    fprintf(stderr, "the first record in hand does not open with a whole ServerHello\n");
+    return -1;
+  }
+  if (hello == record) return SendAll(descriptor, data, 5 + record) ? 5 + record : -1;
   std::vector<unsigned char> first = {22, data[1], data[2], static_cast<unsigned char>(hello >> 8),
                                       static_cast<unsigned char>(hello)};
   first.insert(first.end(), data + 5, data + 5 + hello);
@@ -93,8 +98,7 @@ int WriteSocket(void* context, const unsigned char* data, size_t length) {
   Connection* connection = static_cast<Connection*>(context);
   if (connection->helloAlone && !connection->firstRecordSent) {
     connection->firstRecordSent = true;
-    const int written = SendHelloAlone(connection->descriptor, data, length);
-    if (written != 0) return written;
+    return SendHelloAlone(connection->descriptor, data, length);
   }
   for (;;) {
     // The fetcher leaves as soon as it has the certificate, often while the rest is sent.
