@@ -79,7 +79,8 @@ int SendHelloAlone(int descriptor, const unsigned char* data, size_t length) {
     fprintf(stderr, "the first record in hand does not open with a whole ServerHello\n");
     return -1;
   }
-  if (hello == record) return SendAll(descriptor, data, 5 + record) ? 5 + record : -1;
+  const int consumed = static_cast<int>(5 + record);
+  if (hello == record) return SendAll(descriptor, data, 5 + record) ? consumed : -1;
   std::vector<unsigned char> first = {22, data[1], data[2], static_cast<unsigned char>(hello >> 8),
                                       static_cast<unsigned char>(hello)};
   first.insert(first.end(), data + 5, data + 5 + hello);
@@ -91,7 +92,7 @@ int SendHelloAlone(int descriptor, const unsigned char* data, size_t length) {
   if (!SendAll(descriptor, first.data(), first.size()) ||
       !SendAll(descriptor, rest.data(), rest.size()))
     return -1;
-  return static_cast<int>(5 + record);
+  return consumed;
 }
 
 int WriteSocket(void* context, const unsigned char* data, size_t length) {
