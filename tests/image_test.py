@@ -32,13 +32,14 @@ import pefile
 from support import builds, runner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+RESOURCES = os.path.join(os.path.dirname(HERE), "resources")
 ALLOWED_IMPORTS = os.path.join(HERE, "xp_imports.txt")
 
 def identity(header):
     """A program's names and version from the header that its banner and its resource
     script read them from."""
     values = {}
-    with open(os.path.join(HERE, header)) as text:
+    with open(os.path.join(RESOURCES, header)) as text:
         for line in text:
             match = re.match(r'#define (PROGRAM_\w+) (.*)$', line.strip())
             if match:
