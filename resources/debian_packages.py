@@ -102,7 +102,11 @@ def read_copyright(package):
     "licences": {name: text}, "text": the whole file}."""
     path = os.path.join(DOC, package.split(":")[0], "copyright")
     with open(path, encoding="utf-8", errors="replace") as f:
-        text = f.read()
+        return parse_copyright(f.read(), path)
+
+
+def parse_copyright(text, path):
+    """A copyright file's text as read_copyright gives it; path only names it."""
     result = {"path": path, "dep5": text.startswith("Format:"), "stanzas": [],
               "licences": {}, "text": text}
     if not result["dep5"]:

@@ -78,7 +78,7 @@ def _tree_path(name, folder):
     """The source's path in its tree: the name relative to the top of the tree, or None
     for a name that does not say where in the tree it is."""
     if os.path.isabs(name):
-        if not folder or os.path.commonpath([name, folder]) != folder:
+        if not os.path.isabs(folder) or os.path.commonpath([name, folder]) != folder:
             return None
         name = os.path.relpath(name, folder)
     path = os.path.normpath(name)

@@ -34,7 +34,9 @@ from support import builds, runner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import debian_packages  # noqa: E402
 import link_map  # noqa: E402
+import object_sources  # noqa: E402
 
 WINDOWS_BUILD_DIR = None
 PROGRAM = r"""
@@ -253,6 +255,75 @@ class LinkMaps(unittest.TestCase):
                 self.assertIn(said, str(refused.exception))
 
 
+class MemberLicences(unittest.TestCase):
+    """Objects built here from sources whose paths the test chose, against a copyright file
+    of its own."""
+    COPYRIGHT = "\n\n".join([
+        "Format: " + debian_packages.DEP5_FORMAT,
+        "Files: *\nCopyright: the project\nLicense: ZPL-2.1",
+        "Files: mingw-w64-crt/*/*.c\nCopyright: others\nLicense: expat",
+        "Files: mingw-w64-crt/crt/*\n       mingw-w64-crt/misc/*.S\nCopyright: public-domain\n"
+        "License: public-domain"]) + "\n"
+    OBJDUMP = "i686-w64-mingw32-objdump"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="member-licences-")
+        compile_ = ["i686-w64-mingw32-gcc", "-c", "-fdebug-prefix-map=%s=." % cls.folder]
+        for source, options in (("mingw-w64-crt/crt/start.c", ["-g"]),
+                                ("mingw-w64-crt/misc/other.c", ["-g"]),
+                                ("mingw-w64-crt/misc/plain.c", []),
+                                (os.path.join(cls.folder, "elsewhere", "loose.c"),
+                                 ["-g", "-fdebug-prefix-map=%s=/tree" % cls.folder])):
+            os.makedirs(os.path.join(cls.folder, os.path.dirname(source)), exist_ok=True)
+            with open(os.path.join(cls.folder, source), "w") as f:
+                f.write("int %s(void) { return 1; }\n" % os.path.basename(source)[:-2])
+            subprocess.run(compile_ + options + [source, "-o", os.path.basename(source)[:-2]
+                                                 + ".o"], cwd=cls.folder, check=True)
+        subprocess.run(["i686-w64-mingw32-ar", "rc", "libbox.a", "start.o", "other.o",
+                        "plain.o", "loose.o"], cwd=cls.folder, check=True)
+        with open(os.path.join(cls.folder, "foo.def"), "w") as f:
+            f.write("LIBRARY foo.dll\nEXPORTS\nbar\n")
+        subprocess.run(["i686-w64-mingw32-dlltool", "-d", "foo.def", "-l", "libfoo.a"],
+                       cwd=cls.folder, check=True)
+        cls.stubs = subprocess.run(["i686-w64-mingw32-ar", "t", "libfoo.a"], cwd=cls.folder,
+                                   capture_output=True, text=True, check=True).stdout.split()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def licences(self, archive, members, copyright_text=COPYRIGHT):
+        path = os.path.join(self.folder, archive)
+        sources = object_sources.sources(self.OBJDUMP, path, members,
+                                         debian_packages.library_name(path))
+        chosen = debian_packages.member_stanzas(
+            debian_packages.parse_copyright(copyright_text, "copyright"), path, sources)
+        return {member: [s["licence"] for s in stanzas] for member, stanzas in chosen.items()}
+
+    def test_a_member_is_under_the_last_stanza_matching_its_source(self):
+        self.assertEqual(self.licences("libbox.a", {"start.o", "other.o"}),
+                         {"start.o": ["public-domain"], "other.o": ["expat"]})
+        self.assertEqual(self.licences("libfoo.a", set(self.stubs)),
+                         {stub: ["ZPL-2.1"] for stub in self.stubs})
+
+    def test_a_member_whose_source_cannot_be_told_is_refused(self):
+        # Module-definition files of one folder under another licence than the rest.
+        split = self.COPYRIGHT + "\nFiles: mingw-w64-crt/lib-common/*.def\nCopyright: x\n" \
+                                 "License: BSD-3-clause\n"
+        for archive, member, copyright_text, refused, said in (
+                ("libbox.a", "plain.o", self.COPYRIGHT, object_sources.SourceUnknown,
+                 "names no source file"),
+                ("libbox.a", "loose.o", self.COPYRIGHT, debian_packages.CopyrightUnknown,
+                 "lies in no folder"),
+                ("libfoo.a", self.stubs[0], split, debian_packages.CopyrightUnknown,
+                 "different licences")):
+            with self.subTest(member=member):
+                with self.assertRaises(refused) as raised:
+                    self.licences(archive, {member}, copyright_text)
+                self.assertIn(said, str(raised.exception))
+
+
 class ShippedImages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -346,4 +417,4 @@ if __name__ == "__main__":
     parser.add_argument("windows_build_dir")
     options = parser.parse_args()
     WINDOWS_BUILD_DIR = os.path.abspath(options.windows_build_dir)
-    runner.run([LinkMaps, ShippedImages], options.patterns)
+    runner.run([LinkMaps, MemberLicences, ShippedImages], options.patterns)
