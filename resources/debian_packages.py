@@ -168,8 +168,9 @@ def _top_folders(copyright):
 
 
 def member_stanzas(copyright, component, sources):
-    """{member: the stanza that applies to it} for the linked members of component (an
-    archive or object), sources giving each member's candidate source paths. Candidates
+    """{member: [the stanzas that apply to it]} for the linked members of component (an
+    archive or object), sources giving each member's candidate source paths: one stanza
+    for each candidate, all under the one licence that the member then has. Candidates
     under different licences leave the member's licence unknown; so does a path outside
     every folder the file names, where the file gives more than one licence: the path
     would then be taken from some other top than the source tree's."""

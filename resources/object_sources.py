@@ -43,7 +43,7 @@ def _objdump(objdump, path, options):
     return done.stdout
 
 
-def _per_object(output, path):
+def _per_object(output):
     """{object name: [its lines]} of objdump's output for an archive (its members by name)
     or for a single object (under its base name). Members of one name are merged."""
     blocks, lines = {}, None
@@ -95,7 +95,7 @@ def sources(objdump, path, members, library):
     """{member: [candidate source paths]} for the members of the archive at path that were
     linked, or for the object at path (members: its base name). library: the archive's name
     without its ending (libkernel32), whose import library names its DLL."""
-    units = _per_object(_objdump(objdump, path, ["--dwarf=info", "--dwarf-depth=1"]), path)
+    units = _per_object(_objdump(objdump, path, ["--dwarf=info", "--dwarf-depth=1"]))
     found, without = {}, []
     for member in sorted(members):
         if member not in units:
@@ -110,7 +110,7 @@ def sources(objdump, path, members, library):
         else:
             without.append(member)
     if without:
-        sections = _per_object(_objdump(objdump, path, ["--section-headers"]), path)
+        sections = _per_object(_objdump(objdump, path, ["--section-headers"]))
         for member in without:
             names = [m.group("name") for line in sections.get(member, [])
                      for m in [_SECTION.match(line)] if m]
