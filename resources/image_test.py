@@ -312,6 +312,7 @@ REGISTERS = {name: {name, name[1:]} | ({name[1] + "l", name[1] + "h"} if name[2]
 WRITES_UNNAMED = re.compile(r"^(mul|imul|div|idiv|cltd|cwtl|cwtd|cbtw|movs|stos|lods|scas|cmps|"
                             r"cmpxchg|xchg|xadd|cpuid|rdtsc|leave|pop|popa)")
 ABSOLUTE = re.compile(r"\*?(0x[0-9a-f]+)$")
+JUMP_TABLE = re.compile(r"\*(0x[0-9a-f]+)\(,%e[a-z]{2},4\)$")
 
 
 def destination(operands):
@@ -336,8 +337,9 @@ def indirect_calls(pe, code, link_map):
     Through the guard check pointer: the check itself. Through a register: guarded when the
     call before it, with nothing that writes the register in between, is the check, which
     was given the same target in ecx and keeps it; or when the register was loaded from an
-    import slot. Anything else (a pointer in writable data, a table of calls) goes unchecked
-    to wherever that memory leads."""
+    import slot. A switch's jump through its table in read-only data goes where the compiler
+    put it. Anything else (a pointer in writable data, a table of calls) goes unchecked to
+    wherever that memory leads."""
     base = pe.OPTIONAL_HEADER.ImageBase
     check = pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct.GuardCFCheckFunctionPointer
     slots = {function.address for dll in pe.DIRECTORY_ENTRY_IMPORT for function in dll.imports}
@@ -361,6 +363,10 @@ def indirect_calls(pe, code, link_map):
             how = "the check"
         elif operands[1:].lstrip("%") in REGISTERS:
             how = guarded_register_call(operands[2:], before, check, slots)
+        elif mnemonic == "jmp" and JUMP_TABLE.match(operands):
+            table = pe.get_section_by_rva(int(JUMP_TABLE.match(operands).group(1), 16) - base)
+            if table and not table.IMAGE_SCN_MEM_WRITE:
+                how = "jump table"
         found.append((address, name, "%s %s" % (mnemonic, operands), how))
     return found
 
