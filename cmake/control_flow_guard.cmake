@@ -2,18 +2,25 @@
 #
 # SPDX-License-Identifier: Apache-2.0
 
-# Control Flow Guard for the Windows images, with clang and lld (cmake/mingw-clang.cmake).
-# All our code checks each indirect call against the image's table of valid targets. The
-# linker writes that table from what the compiler marks in our objects and what it finds
-# in the runtime's; resources/finish_load_config.py completes it after the link.
+# Control Flow Guard for the 32-bit Windows images, with clang and lld
+# (cmake/mingw-clang.cmake). All our code checks each indirect call against the image's
+# table of valid targets. The linker writes that table from what the compiler marks in our
+# objects and what it finds in the runtime's; resources/finish_load_config.py completes it
+# after the link, from the code addresses that the image's base relocations show. A 64-bit
+# image's runtime code forms such addresses relative to the instruction pointer, without a
+# relocation, so its table could not be completed: an image that says GUARD_CF over a table
+# known to lack functions that the runtime hands to msvcrt would be ended by Windows.
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  message(FATAL_ERROR "Control Flow Guard is for the 32-bit images only")
+endif()
 add_compile_options(-mguard=cf)
 add_link_options(-Wl,--guard-cf)
 
-# The checks call through __guard_check_icall_fptr (64-bit: __guard_dispatch_icall_fptr),
-# and Windows finds the table through the load configuration, _load_config_used. The
-# mingw-w64 runtime has both from version 11 (Debian 13); where it lacks them (version 10,
-# Debian 12), resources/guard_support.cpp gives its own. Without a load configuration lld
-# only warns, so the check makes warnings fatal.
+# The checks call through __guard_check_icall_fptr, and Windows finds the table through the
+# load configuration, _load_config_used. The mingw-w64 runtime has both from version 11
+# (Debian 13); where it lacks them (version 10, Debian 12), resources/guard_support.cpp
+# gives its own. Without a load configuration lld only warns, so the check makes warnings
+# fatal.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS -mguard=cf)
 set(CMAKE_REQUIRED_LINK_OPTIONS -Wl,--guard-cf -Wl,--fatal-warnings)
