@@ -547,6 +547,11 @@ class Fetch(unittest.TestCase):
         self.assertEqual(received, [CERTIFICATE])
         self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
         self.assertEqual(os.listdir(self.folder.name), ["pipe"])
+        # No one reads it: the bytes have nowhere to go, and the run must not wait for a
+        # reader that may never come.
+        self.assertEqual(self.fetch_to(pipe), NOT_WRITTEN)
+        self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
+        self.assertEqual(os.listdir(self.folder.name), ["pipe"])
 
     @contextlib.contextmanager
     def small_filesystem(self, kilobytes):
