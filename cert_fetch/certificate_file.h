@@ -28,9 +28,9 @@ const size_t StagedNameSize = 4352;
 
 // What the system said when a step of the save failed, as far as the save tells it apart.
 // FileInUse: another program holds the new file or the path open in a way that keeps the one
-// from taking the other's place; such a hold (a virus scanner, an indexer or a sync client
-// looking at a file just closed) usually ends soon. NoReader: the path is a pipe that no
-// program reads, so the bytes have nowhere to go.
+// from taking the other's place, or the new file from being removed; such a hold (a virus
+// scanner, an indexer or a sync client looking at a file just closed) usually ends soon.
+// NoReader: the path is a pipe that no program reads, so the bytes have nowhere to go.
 enum FileFailure { NoFileFailure, AccessRefused, FileInUse, DiskFull, NoReader, OtherFileFailure };
 
 // Opens the stream for the certificate, in binary mode, or returns null and tells why in

@@ -46,10 +46,6 @@ SaveOutcome OutcomeAfterOpen(FileFailure failure) {
 // A step on the new file that another program's hold may refuse for a while.
 typedef FileFailure (*StepOnNewFile)(const char* staged, const char* path);
 
-FileFailure Place(const char* staged, const char* path) {
-  return PlaceCertificateFile(staged, path);
-}
-
 FileFailure Discard(const char* staged, const char*) { return DiscardCertificateFile(staged); }
 
 // Takes the step, trying again while another program holds one of the files. A hold that
@@ -80,7 +76,7 @@ SaveOutcome SaveCertificateFile(const char* path, const unsigned char* bytes, ui
   failure = WriteAndClose(file, bytes, size, !inPlace);
   if (inPlace) return OutcomeAfterOpen(failure);
   if (failure == NoFileFailure) failure = KeepTargetProtection(staged, path);
-  if (failure == NoFileFailure) failure = WhenFree(Place, staged, path);
+  if (failure == NoFileFailure) failure = WhenFree(PlaceCertificateFile, staged, path);
   if (failure == NoFileFailure) {
     staged[0] = '\0';
     return CertificateSaved;
