@@ -22,7 +22,7 @@ GUIDE = os.path.join(ROOT, "docs", "user_guide.txt")
 RECIPE_BEGINS = "--- fetchcert.cmd begins ---"
 RECIPE_ENDS = "--- fetchcert.cmd ends ---"
 # The test-only Windows program that holds a file open as a virus scanner does.
-SAVE_WITNESS = "cert_fetch/save_witness.exe"
+SAVE_WITNESS = "tests/save_witness.exe"
 
 
 def guide_text():
