@@ -27,7 +27,7 @@ from support.tarnwick_texts import (ANSWERED, CONNECT_FAILED, CONNECTED, DOWNLOA
 
 CERTIFICATE = bytes((0x30 + 7 * i) & 0xFF for i in range(1310))
 # The test-only Windows program that holds a file as a scanner does and reads its DACL.
-SAVE_WITNESS = "cert_fetch/save_witness.exe"
+SAVE_WITNESS = "tests/save_witness.exe"
 # An ordinary user for the saves that permission bits decide, which bind root not at all.
 ORDINARY_ID = 65534
 

@@ -18,11 +18,11 @@ from support.builds import TARNWICK
 from support.certificates import make_certificate
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GUIDE = os.path.join(ROOT, "resources", "user_guide.txt")
+GUIDE = os.path.join(ROOT, "docs", "user_guide.txt")
 RECIPE_BEGINS = "--- fetchcert.cmd begins ---"
 RECIPE_ENDS = "--- fetchcert.cmd ends ---"
 # The test-only Windows program that holds a file open as a virus scanner does.
-SAVE_WITNESS = "cert_fetch/save_witness.exe"
+SAVE_WITNESS = "tests/save_witness.exe"
 
 
 def guide_text():

@@ -30,7 +30,9 @@ import shutil
 import sys
 import textwrap
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# pe_image.py sits with the post-link step, in cmake/.
+_HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [_HERE, os.path.join(os.path.dirname(_HERE), "cmake")]
 import debian_packages  # noqa: E402
 import link_map  # noqa: E402
 import object_sources  # noqa: E402

@@ -33,13 +33,14 @@ import pefile
 from support import builds, runner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+RESOURCES = os.path.join(os.path.dirname(HERE), "resources")
 ALLOWED_IMPORTS = os.path.join(HERE, "xp_imports.txt")
 
 def identity(header):
     """A program's names and version from the header that its banner and its resource
     script read them from."""
     values = {}
-    with open(os.path.join(HERE, header)) as text:
+    with open(os.path.join(RESOURCES, header)) as text:
         for line in text:
             match = re.match(r'#define (PROGRAM_\w+) (.*)$', line.strip())
             if match:
@@ -90,7 +91,7 @@ HARDENED = {
 NOT_CARRIED = {32: set(), 64: {"IMAGE_DLLCHARACTERISTICS_GUARD_CF"}}
 # The load configuration's SecurityCookie names a cookie of the Microsoft compiler's kind,
 # which the loader replaces where it holds this value, and may refuse where it holds another.
-# Ours leaves it 0, as the stack cookie is libssp's (resources/guard_support.cpp); a runtime
+# Ours leaves it 0, as the stack cookie is libssp's (cmake/guard_support.cpp); a runtime
 # that brings its own load configuration names its own such cookie.
 DEFAULT_SECURITY_COOKIE = {32: 0xBB40E64E, 64: 0x00002B992DDFA232}
 # The stack protector's runtime, linked in: its report, and the system's random source that

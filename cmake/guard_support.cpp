@@ -5,7 +5,7 @@
 // Control Flow Guard support linked into every 32-bit Windows image
 // (cmake/control_flow_guard.cmake).
 //
-// Room for the completed guard function table: resources/finish_load_config.py writes the
+// Room for the completed guard function table: cmake/finish_load_config.py writes the
 // table here after the link, with the runtime's functions that lld leaves out, and points
 // the load configuration to it. Its first word says how many entries it holds.
 //
