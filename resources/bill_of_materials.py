@@ -41,16 +41,22 @@ def _licences(record, keys):
 
 
 def _tool(tool, distribution):
-    return {"type": "application", "bom-ref": "tool:" + tool["name"], "name": tool["name"],
-            "version": tool["version"],
-            "purl": purl(tool["package"], tool["version"], tool["architecture"], distribution),
-            "properties": [{"name": "quennet:debian-package", "value": tool["package"]}]}
+    """A tool by the file that ran; by its Debian package where one holds it, else by the
+    version that it states itself."""
+    entry = {"type": "application", "bom-ref": "tool:" + tool["name"], "name": tool["name"],
+             "version": tool["version"], "properties": []}
+    if tool.get("package"):
+        entry["purl"] = purl(tool["package"], tool["version"], tool["architecture"],
+                             distribution)
+        entry["properties"].append({"name": "quennet:debian-package", "value": tool["package"]})
+    entry["properties"].append({"name": "quennet:file", "value": tool["file"]})
+    return entry
 
 
 def document(record, product, version, images, epoch, extra_tools=()):
     """The bill of materials as bytes. images: {file name: bytes as shipped}; extra_tools:
     tools that made the release beyond the build's own (the signing tool), as the record
-    lists tools."""
+    lists tools, or without package and architecture for a tool that no package holds."""
     distribution = record["distribution"]
     dlls = sorted({dll.lower() for program in record["programs"] for dll in program["imports"]})
     programs, dependencies = [], [{"ref": "product",
