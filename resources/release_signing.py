@@ -113,7 +113,9 @@ def _password_given(settings):
         os.remove(path)
 
 
-def _run(command, what, given=None):
+def _run(command, what, given=None, reason=None):
+    """The tool's output; a SigningFailed on failure that quotes the lines that reason picks
+    from what the tool said, or else its last ones."""
     try:
         done = subprocess.run(command, capture_output=True, text=True, timeout=TOOL_SECONDS,
                               **({"input": given} if given is not None
@@ -124,7 +126,8 @@ def _run(command, what, given=None):
         raise SigningFailed("%s: no answer within %d s" % (what, TOOL_SECONDS)) from None
     if done.returncode != 0:
         said = (done.stderr + done.stdout).strip().splitlines()
-        raise SigningFailed("%s failed:\n  %s" % (what, "\n  ".join(said[-6:])))
+        picked = list(dict.fromkeys(line.strip() for line in said if reason and reason(line)))
+        raise SigningFailed("%s failed:\n  %s" % (what, "\n  ".join(picked or said[-6:])))
     return done.stdout
 
 
@@ -172,8 +175,8 @@ def check_certificate(settings, now=None):
         if now > ends:
             raise SigningFailed("%s has expired: %s" % (what, dates))
         if ends - now <= EXPIRY_WARNING:
-            warnings.append("%s expires on %s, in %d days: renew it before the next release"
-                            % (what, _date(ends), (ends - now).days))
+            warnings.append("%s expires on %s, within %d days: renew it before the next "
+                            "release" % (what, _date(ends), EXPIRY_WARNING.days))
     settings["chain"] = "".join(pem for pem, _ in certificates)
     return warnings
 
@@ -262,10 +265,12 @@ def verify(settings, signed, name):
         chain.write(settings["chain"])
         chain.flush()
         # A time stamp whose authority the chain does not vouch for is reported, not failed:
-        # the signature itself is what is verified here.
+        # the signature itself is what is verified here. The report runs to pages; its
+        # verdicts are the lines that name an error, and the last.
         _run([settings["tool"], "verify", "-in", signed, "-CAfile", chain.name],
              "verifying the signed %s against the certificates in %s" % (
-                 name, settings["pkcs12"]))
+                 name, settings["pkcs12"]),
+             reason=lambda line: "rror:" in line or "verification: failed" in line)
 
 
 def tool(settings):
