@@ -25,8 +25,10 @@ for byte.
 
 Where the environment names a code-signing certificate (release_signing.py), the archive
 packs signed copies of the images, and SHA256SUMS and the bill of materials list the signed
-bytes; the images given stay as they are. A signing that fails stops the release: no archive
-is left behind, not even one from an earlier run."""
+bytes; the bill of materials also names the signer, as Windows shows it, and the signing
+tool that ran. The images given stay as they are. A signing that fails, or a signed image
+that does not verify, stops the release: no archive is left behind, not even one from an
+earlier run."""
 
 import argparse
 import hashlib
@@ -156,7 +158,9 @@ def main(argv):
     with open(options.record, encoding="utf-8") as f:
         record = json.load(f)
     bom = bill_of_materials.document(record, options.product, options.version, dict(files),
-                                     epoch, extra_tools)
+                                     epoch, extra_tools, signing and signing["signer"])
+    if signing:
+        print("signed by %s" % signing["signer"])
     files += [(GUIDE, guide_text(options.guide)), (LICENCE, crlf(options.licence)),
               (NOTICES, crlf(options.notices)), (BOM, bom)]
     sums = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)

@@ -135,8 +135,9 @@ def check_certificate(settings, now=None):
     """Opens the PKCS#12 file with its password and refuses, before anything is signed with
     it, a leaf certificate that is not meant for signing code and any certificate of the
     file that is not valid at now (the current time by default). Keeps the file's
-    certificates in settings["chain"] for verify(); returns the warnings to show: each
-    certificate that expires within EXPIRY_WARNING of now."""
+    certificates in settings["chain"] for verify() and the signer's name in
+    settings["signer"]; returns the warnings to show: each certificate that expires within
+    EXPIRY_WARNING of now."""
     shown = None
     for legacy in ([], ["-legacy"]):  # older files use ciphers OpenSSL 3 keeps apart
         try:
@@ -162,6 +163,7 @@ def check_certificate(settings, now=None):
         raise SigningFailed("%s: %s is not for code signing (no Code Signing in its extended "
                             "key usage)" % (settings["pkcs12"], _subject(leaf, reading)
                                             or "its certificate"))
+    settings["signer"] = _signer(leaf, reading)
     now = now or datetime.datetime.now(datetime.timezone.utc)
     warnings = []
     for pem in [leaf] + [pem for pem, _ in certificates if pem != leaf]:
@@ -202,6 +204,17 @@ def _certificates(shown):
 def _subject(pem, reading):
     return _run(["openssl", "x509", "-noout", "-subject"], reading, pem).strip()[
         len("subject="):].strip()
+
+
+def _signer(pem, reading):
+    """The name Windows shows as the signer: the subject's common name, else the subject."""
+    shown = _run(["openssl", "x509", "-noout", "-subject", "-nameopt",
+                  "multiline,-esc_msb,utf8"], reading, pem)
+    for line in shown.splitlines():
+        field, _, value = line.partition("=")
+        if field.strip() == "commonName":
+            return value.strip()
+    return _subject(pem, reading)
 
 
 def _validity(pem, reading):

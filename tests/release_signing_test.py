@@ -215,6 +215,9 @@ class ReleaseSigning(unittest.TestCase):
             with open(os.path.join(self.stamped, name + ".exe"), "rb") as f:
                 signed[name + ".exe"] = hashlib.sha256(f.read()).hexdigest()
         self.assertEqual(bill_of_materials.image_hashes(bom), signed)
+        # As Windows names the signer: the certificate's common name.
+        self.assertEqual(bom["metadata"]["component"]["properties"],
+                         [{"name": "quennet:signer", "value": "Quennet test code_signer"}])
         tool, properties = signing_tool(bom)
         path = shutil.which("osslsigncode")
         self.assertEqual(properties["quennet:file"], path)
