@@ -47,8 +47,11 @@ TOOL_SECONDS = 60  # a time-stamp authority that keeps the signing waiting longe
 SIGNING_TOOL = "osslsigncode"
 # A certificate that ends this soon is worth a warning: the next release may not be signable.
 EXPIRY_WARNING = datetime.timedelta(days=30)
-# openssl x509 -dates -dateopt iso_8601, as OpenSSL 3.0 and 3.5 print it.
-VALIDITY = re.compile(r"^not(Before|After)=(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)Z$", re.M)
+# openssl x509 -dates, as every OpenSSL 3 prints it ("notAfter=Feb  1 00:00:00 2020 GMT");
+# its month names are English whatever the locale.
+VALIDITY = re.compile(r"^not(Before|After)=(\w{3}) +(\d+) (\d\d):(\d\d):(\d\d) (\d{4}) GMT$",
+                      re.M)
+MONTHS = ("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec")
 
 
 class SigningFailed(Exception):
@@ -219,12 +222,14 @@ def _signer(pem, reading):
 
 def _validity(pem, reading):
     """(notBefore, notAfter) of the certificate, as aware datetimes in UTC."""
-    shown = _run(["openssl", "x509", "-noout", "-dates", "-dateopt", "iso_8601"], reading, pem)
-    dates = dict(VALIDITY.findall(shown))
-    if set(dates) != {"Before", "After"}:
+    shown = _run(["openssl", "x509", "-noout", "-dates"], reading, pem)
+    dates = {found[0]: found[1:] for found in VALIDITY.findall(shown)}
+    if set(dates) != {"Before", "After"} or not all(date[0] in MONTHS
+                                                    for date in dates.values()):
         raise SigningFailed("%s: openssl showed no validity dates:\n  %s" % (reading, shown))
-    return tuple(datetime.datetime.strptime(dates[key], "%Y-%m-%d %H:%M:%S").replace(
-        tzinfo=datetime.timezone.utc) for key in ("Before", "After"))
+    return tuple(datetime.datetime(int(year), MONTHS.index(month) + 1, int(day), int(hour),
+                                   int(minute), int(second), tzinfo=datetime.timezone.utc)
+                 for month, day, hour, minute, second, year in (dates["Before"], dates["After"]))
 
 
 def _date(moment):
