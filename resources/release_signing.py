@@ -283,8 +283,8 @@ def verify(settings, signed, name):
         chain.write(settings["chain"])
         chain.flush()
         # A time stamp whose authority the chain does not vouch for is reported, not failed:
-        # the signature itself is what is verified here. The report runs to pages; its
-        # verdicts are the lines that name an error, and the last.
+        # the signature itself is what is verified here. The report runs to pages; the
+        # lines that give the reason are those that name an error or a failed verification.
         _run([settings["tool"], "verify", "-in", signed, "-CAfile", chain.name],
              "verifying the signed %s against the certificates in %s" % (
                  name, settings["pkcs12"]),
