@@ -18,10 +18,10 @@ The texts are kept with LF line ends and packed with CRLF, since the Notepad of 
 shows a text with bare LF as one long line. A guide that Notepad would not show as written
 (anything but printable ASCII, a line wider than the console) stops the packing.
 
-Every entry carries the same fixed date and mode, and the entries are in a fixed order; the
-bill of materials carries the time of the sources' last commit (SOURCE_DATE_EPOCH where it is
-set, else git's commit time of DIR), so the same files always give the same archive, byte
-for byte.
+Every entry and the bill of materials carry the time of the sources' last commit
+(SOURCE_DATE_EPOCH where it is set, else git's commit time of DIR; an entry in UTC, since a
+zip date has no time zone), every entry the usual mode, and the entries are in a fixed
+order, so the same files always give the same archive, byte for byte.
 
 Where the environment names a code-signing certificate (release_signing.py), the archive
 packs signed copies of the images, and SHA256SUMS and the bill of materials list the signed
@@ -38,6 +38,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 import bill_of_materials
@@ -45,7 +46,8 @@ import debian_packages
 import release_signing
 import third_party
 
-FIXED_DATE = (1980, 1, 1, 0, 0, 0)  # the earliest date a zip entry can hold
+EARLIEST_ZIP_DATE = (1980, 1, 1, 0, 0, 0)
+LATEST_ZIP_DATE = (2107, 12, 31, 23, 59, 58)
 CHECKSUMS = "SHA256SUMS"
 GUIDE = "README.txt"
 LICENCE = "LICENSE.txt"
@@ -54,8 +56,15 @@ BOM = "bom.cdx.json"
 GUIDE_COLUMNS = 78  # an 80-column console or Notepad window, with a margin
 
 
-def entry(name, data):
-    info = zipfile.ZipInfo(name, FIXED_DATE)
+def zip_date(epoch):
+    """The commit's time as a zip entry holds it: UTC, to the even second, within the years a
+    zip date can hold."""
+    date = time.gmtime(epoch)[:6]
+    return min(max(date, EARLIEST_ZIP_DATE), LATEST_ZIP_DATE)
+
+
+def entry(name, data, date):
+    info = zipfile.ZipInfo(name, date)
     info.compress_type = zipfile.ZIP_DEFLATED
     # Unix modes, so that unzip on Linux gives the usual ones rather than 0600; Windows
     # reads the MS-DOS attributes in the low byte (0x10: a folder).
@@ -168,7 +177,7 @@ def main(argv):
     partial = archive + ".part"
     with zipfile.ZipFile(partial, "w") as out:
         for name, data in files:
-            out.writestr(*entry(name, data), compresslevel=9)
+            out.writestr(*entry(name, data, zip_date(epoch)), compresslevel=9)
     os.replace(partial, archive)
     return 0
 

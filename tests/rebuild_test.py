@@ -147,18 +147,22 @@ class Rebuild(unittest.TestCase):
             self.assertLessEqual(len(line), 78, "README.txt line %d" % number)
             self.assertTrue(line.isprintable(), "README.txt line %d" % number)
 
-    def test_release_archive_unpacks_with_the_usual_modes(self):
+    def test_release_archive_unpacks_with_the_usual_modes_and_the_commit_time(self):
         _, archive = self.first
         unpacked = os.path.join(self.scratch, "unpacked")
-        # Under the tightest umask, so that only the modes the entries carry can give 0644.
+        # Under the tightest umask, so that only the modes the entries carry can give 0644;
+        # in UTC, the time zone the entries' dates are written in.
         subprocess.run(["sh", "-c", 'umask 077 && exec unzip -q "$0" -d "$1"', archive,
-                        unpacked], check=True, timeout=60)
+                        unpacked], check=True, timeout=60, env=dict(os.environ, TZ="UTC0"))
+        committed = commit_time()
         for folder, folders, files in os.walk(unpacked):
             for name in folders + files:
                 path = os.path.join(folder, name)
                 with self.subTest(entry=os.path.relpath(path, unpacked)):
                     self.assertEqual(oct(stat.S_IMODE(os.lstat(path).st_mode)),
                                      oct(0o755 if name in folders else 0o644))
+                    # A zip date holds even seconds.
+                    self.assertEqual(int(os.lstat(path).st_mtime), committed - committed % 2)
 
     def test_bill_of_materials_validates_and_names_what_was_built(self):
         images, archive = self.first
