@@ -44,6 +44,12 @@ for dir in bin sbin lib lib32 lib64 libx32; do
   fi
 done
 mount --bind -o ro /usr "$root/usr"
+# A cleanup that deletes through its binds must not reach the machine's files.
+for point in "$root"/*; do
+  if mountpoint -q "$point" && [[ $point != */proc && $point != */sys && $point != */dev ]]; then
+    [[ $(findmnt -n -o VFS-OPTIONS --mountpoint "$point") == ro* ]]
+  fi
+done
 """
 
 # The kill of the script's cleanup, as bash imports it from the environment: each process
