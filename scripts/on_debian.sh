@@ -14,8 +14,8 @@
 # be made (a registry out of reach says so).
 #   ON_DEBIAN_DIR   where the root is made (default /var/tmp/on_debian)
 #   ON_DEBIAN_KEEP  1: keep the root afterwards, to look into it (its path is printed)
-#   ON_DEBIAN_MMDEBSTRAP  the program that makes the root instead of mmdebstrap, with the same
-#                   arguments; the registry is then neither checked nor set up for (a test's)
+#   ON_DEBIAN_MMDEBSTRAP  a program that makes the root instead of mmdebstrap, called with the
+#                   same arguments (a test's stand-in); no registry is then set up or checked
 # Whatever is mounted under the root at the end is unmounted; while anything still is, the
 # root is left in place with a message rather than removed through it.
 set -euo pipefail
@@ -115,7 +115,7 @@ processes_in_root() {
 }
 # The mount points at or under the root, newest first, each ended by a NUL. The mount table
 # writes a space, a tab, a newline and a backslash in a path as \040, \011, \012 and \134;
-# every other backslash starts one of these, so they are decoded one after another.
+# as every backslash in it starts such an escape, decoding one kind after another is exact.
 mounts_in_root() {
   local fields point
   local -a found=()
