@@ -145,14 +145,15 @@ cleanup() {
     kill -9 "${pids[@]}" 2>/dev/null
     sleep 0.1
   done
-  # Newest first, so that a mount comes off before the one it sits on; what is still busy
-  # is detached lazily, which takes it out of the tree at once.
-  local point pass
-  for pass in plain lazy; do
+  # Newest first, so that a mount comes off before the one it sits on; one that hid another
+  # shows it to the next round. What is still busy is at last detached lazily, which takes
+  # it out of the tree at once.
+  local point round
+  for ((round = 0; round < 4; round++)); do
     mapfile -d '' -t points < <(mounts_in_root)
     ((${#points[@]})) || break
     for point in "${points[@]}"; do
-      if [[ $pass == plain ]]; then
+      if ((round < 2)); then
         umount -R -- "$point" 2>/dev/null
       else
         umount -R -l -- "$point" 2>/dev/null
@@ -173,6 +174,10 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+# The root is a mount of its own, as / is on any machine: in it, a private mount namespace
+# (unshare's, a test's) needs / to be a mount point. Private, what is mounted under it, from
+# mmdebstrap on, stays out of the machine's other mount namespaces.
+mount --bind --make-private "$root" "$root"
 
 say "Debian $release ($suite) from $archive${security:+ and $security}, in $root"
 if ! timed "make the root (mmdebstrap)" "${make_root:-mmdebstrap}" --quiet --variant=minbase \

@@ -46,7 +46,7 @@ done
 mount --bind -o ro /usr "$root/usr"
 # A cleanup that deletes through its binds must not reach the machine's files.
 for point in "$root"/*; do
-  if mountpoint -q "$point" && [[ $point != */proc && $point != */sys && $point != */dev ]]; then
+  if mountpoint -q "$point" && [[ ! $point =~ /(proc|sys|dev)$ ]]; then
     [[ $(findmnt -n -o VFS-OPTIONS --mountpoint "$point") == ro* ]]
   fi
 done
@@ -172,6 +172,13 @@ class OnDebianCleanup(unittest.TestCase):
                 self.assertEqual(status, status_wanted, output)
                 self.check_end(output, folder)
 
+    def test_the_root_is_a_mount_point(self):
+        # As on a machine, so that a test in the root can make a private mount namespace.
+        status, output, folder = self.run_script("ns space", "runs",
+                                                 ["unshare", "--mount", "true"])
+        self.assertEqual(status, 0, output)
+        self.check_end(output, folder)
+
     def test_a_process_that_ends_before_its_kill(self):
         log = os.path.join(self.base, "kill.log")
         self.env.update({"BASH_FUNC_kill%%": RACING_KILL, "STAND_IN_KILL_LOG": log})
@@ -191,12 +198,15 @@ class OnDebianCleanup(unittest.TestCase):
         self.check_end(output, folder, removed=False)
 
     def test_a_mount_that_stays_keeps_the_root(self):
-        # Only the data's bind refuses to come off, lazily too.
+        # The data's bind refuses to come off, lazily too, and so does the root with it.
         real_umount = shutil.which("umount")
         self.stand_in("umount", textwrap.dedent("""\
             #!/bin/bash
             for arg; do
-              [[ $arg == */srv/data ]] && { echo "umount: $arg: refused" >&2; exit 32; }
+              if [[ $arg == */srv/data || -d $arg/srv/data ]]; then
+                echo "umount: $arg: refused" >&2
+                exit 32
+              fi
             done
             exec %s "$@"
             """ % real_umount))
@@ -205,7 +215,8 @@ class OnDebianCleanup(unittest.TestCase):
         self.assertEqual(status, 0, output)
         self.assertIn("is left in place: still mounted under it", output)
         [root] = os.listdir(folder)
-        self.check_end(output, folder, [os.path.join(folder, root, "srv/data")], False)
+        root = os.path.join(folder, root)
+        self.check_end(output, folder, [root, os.path.join(root, "srv/data")], False)
 
 
 if __name__ == "__main__":
