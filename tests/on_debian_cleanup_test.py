@@ -16,7 +16,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import textwrap
 import unittest
@@ -59,7 +58,7 @@ RACING_KILL = r"""() {
   local pid wait
   for pid in "${@:2}"; do
     builtin kill -9 "$pid"
-    for ((wait = 0; wait < 500; wait++)); do [[ -e /proc/$pid ]] && sleep 0.01; done
+    for ((wait = 0; wait < 500; wait++)); do [[ -e /proc/$pid ]] || break; sleep 0.01; done
   done
   builtin kill "$@" 2>/dev/null
   local status=$?
