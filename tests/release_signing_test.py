@@ -7,7 +7,7 @@ made here, a time-stamp authority on 127.0.0.1, and the 32-bit Windows build's r
 target run with the signing settings in its environment.
 
     release_signing_test.py --windows-builds DIR32 DIR64 --prefix DIR \\
-        --cmake CMAKE --image-test resources/image_test.py
+        --cmake CMAKE --image-test tests/image_test.py
 
 The release target writes its archive into the build folder; an archive that was there
 before is put back afterwards. The signed images run under Wine only where this host's Wine
@@ -34,7 +34,8 @@ from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING
                                     connecting, saving)
 
 RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                         "resources")
+                         "release")
+GUIDE = os.path.join(os.path.dirname(RESOURCES), "docs", "user_guide.txt")
 SIGNING_SETTINGS = ("QUENNET_SIGN_PKCS12", "QUENNET_SIGN_PASSWORD_FILE",
                     "QUENNET_SIGN_TIMESTAMP_URL")
 IMAGES = {"TarnwickCli": TARNWICK, "BrellowCli": BRELLOW}
@@ -57,7 +58,7 @@ os.execv({real!r}, [{real!r}] + arguments)
 
 
 def resource_module(name):
-    """The module of that name in resources/, the release's own code."""
+    """The module of that name in release/, the release's own code."""
     sys.path.insert(0, RESOURCES)
     try:
         return __import__(name)
@@ -366,7 +367,7 @@ class ReleaseSigning(unittest.TestCase):
                                               "http://%s:%d/" % (HOST, silent.port)))
                 with self.assertRaises(SystemExit) as stopped:
                     make_release.main([
-                        archive, os.path.join(RESOURCES, "user_guide.txt"),
+                        archive, GUIDE,
                         self.built["TarnwickCli"], "--product", "QuennetTools",
                         "--version", "2.0.0", "--source-dir", os.path.dirname(RESOURCES),
                         "--licence", os.path.join(os.path.dirname(RESOURCES), "LICENSE"),

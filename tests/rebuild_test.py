@@ -31,7 +31,7 @@ from support import bill_of_materials, builds, runner
 
 SOURCE_DIR = None
 CMAKE = "cmake"
-GUIDE = os.path.join("resources", "user_guide.txt")  # in SOURCE_DIR
+GUIDE = os.path.join("docs", "user_guide.txt")  # in SOURCE_DIR
 BOM = "bom.cdx.json"
 
 
