@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 
 # SPDX-FileCopyrightText: 2026 Quennet
 #
@@ -475,7 +475,8 @@ def draw_chart(results, path):
     for entry in results["runs"]:
         if entry["tool"] not in tools:
             tools.append(entry["tool"])
-    figure, axes = pyplot.subplots(figsize=(9, 0.9 + 0.75 * len(tools)))
+    from matplotlib.patches import Patch
+    figure, axes = pyplot.subplots(figsize=(10, 1.2 + 0.8 * len(tools)))
     height = 0.8 / len(servers)
     for entry in results["runs"]:
         row = tools.index(entry["tool"])
@@ -484,23 +485,23 @@ def draw_chart(results, path):
         got_leaf = entry["leaves"] > 0
         axes.barh(row - 0.4 + height * (slot + 0.5), seconds, height * 0.9,
                   color=colours[entry["server"]], hatch=None if got_leaf else "///",
-                  edgecolor="white", label=entry["server"])
+                  edgecolor="white")
         label = "%.3g s" % seconds if seconds >= 1 else "%.3g ms" % (seconds * 1000)
         if entry["still_running"]:
             label = "still running at %d s" % results["stall_cap_s"]
         axes.text(seconds * 1.08, row - 0.4 + height * (slot + 0.5), label,
                   va="center", fontsize=7)
     axes.set_xscale("log")
-    axes.set_xlim(0.0005, results["stall_cap_s"] * 6)
+    axes.set_xlim(0.0005, results["stall_cap_s"] * 40)
     axes.set_yticks(range(len(tools)))
     axes.set_yticklabels(tools)
     axes.invert_yaxis()
-    axes.set_xlabel("median wall time, seconds (log scale); hatched: no leaf brought")
-    handles, labels = axes.get_legend_handles_labels()
-    unique = dict(zip(labels, handles))
-    axes.legend([unique[name] for name in servers if name in unique],
-                [name for name in servers if name in unique], loc="lower right", fontsize=8,
-                title="server", title_fontsize=8)
+    axes.set_xlabel("median wall time of a run, seconds (logarithmic scale)")
+    handles = [Patch(color=colours[name], label=name) for name in servers]
+    handles.append(Patch(facecolor="white", edgecolor="black", hatch="///",
+                         label="no leaf brought"))
+    axes.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8,
+                title="server", title_fontsize=8, frameon=False)
     axes.set_title("Getting a legacy TLS server's certificate, on loopback")
     figure.tight_layout()
     figure.savefig(path, metadata={"Date": None})
