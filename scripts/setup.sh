@@ -46,8 +46,9 @@ install_bom_validator() {
   npm install --prefix "$tools_dir" --no-audit --no-fund --omit=optional --loglevel=error \
       "${bom_validator[@]}" >/dev/null
 }
-# The benchmark sets the fetcher beside the scanners administrators use; no test needs them.
-bench=(testssl.sh nmap sslscan time)
+# The benchmark sets the fetcher beside the scanners administrators use and draws its chart
+# with matplotlib; no test needs them.
+bench=(testssl.sh nmap sslscan time python3-matplotlib)
 
 # scripts/on_debian.sh makes a root of another release with mmdebstrap.
 roots=(mmdebstrap)
