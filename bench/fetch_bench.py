@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 
 # SPDX-FileCopyrightText: 2026 Quennet
 #
@@ -26,6 +26,12 @@ servers, whether it ended by itself within the cap.
 
     PYTHONPATH=tests bench/fetch_bench.py [--runs N] [--testssl-runs N] [--scanner-runs N]
         [--stall-cap SECONDS] [--fetcher PATH] [--windows-build DIR]
+        [--results FILE] [--chart FILE]
+    PYTHONPATH=tests bench/fetch_bench.py --redraw [--results FILE] [--chart FILE]
+
+Every run also writes its measures to the results file (docs/benchmark.json) and draws from
+them the chart that docs/benchmark.md shows (docs/benchmark.svg, with Debian's
+python3-matplotlib); --redraw draws the chart again from the results file alone.
 
 The scanners come with `scripts/setup.sh bench`; one not installed shows as such. It runs on
 demand and is not a test: it fails only when a fetch of the fetcher did not bring the
@@ -446,6 +452,62 @@ def size_of(path):
     return "%d bytes" % os.path.getsize(path) if os.path.exists(path) else "(not built)"
 
 
+def results_of(outcomes, cap):
+    """What the chart is drawn from: each tool's run times and outcome on each server."""
+    return {"stall_cap_s": cap,
+            "runs": [{"tool": outcome.tool.name, "server": outcome.server,
+                      "ms": [round(ms, 3) for ms in outcome.times],
+                      "leaves": outcome.leaves, "still_running": outcome.still_running}
+                     for outcome in outcomes if outcome.times]}
+
+
+def draw_chart(results, path):
+    """One row of bars a tool, one bar a server: the median wall time on a logarithmic
+    scale, so that milliseconds and the two-minute cap fit in one picture. A bar is hatched
+    where the tool did not bring the leaf, and reaches the cap where it was still running."""
+    import matplotlib
+    matplotlib.use("svg")
+    import matplotlib.pyplot as pyplot
+    pyplot.rcParams["svg.hashsalt"] = "fetch_bench"  # the same ids for the same results
+    servers = ["RSA", "DSA", "silent", "trickling"]
+    colours = {"RSA": "#1f77b4", "DSA": "#2ca02c", "silent": "#7f7f7f", "trickling": "#d62728"}
+    tools = []
+    for entry in results["runs"]:
+        if entry["tool"] not in tools:
+            tools.append(entry["tool"])
+    from matplotlib.patches import Patch
+    figure, axes = pyplot.subplots(figsize=(10, 1.2 + 0.8 * len(tools)))
+    height = 0.8 / len(servers)
+    for entry in results["runs"]:
+        row = tools.index(entry["tool"])
+        slot = servers.index(entry["server"])
+        seconds = statistics.median(entry["ms"]) / 1000.0
+        got_leaf = entry["leaves"] > 0
+        axes.barh(row - 0.4 + height * (slot + 0.5), seconds, height * 0.9,
+                  color=colours[entry["server"]], hatch=None if got_leaf else "///",
+                  edgecolor="white")
+        label = "%.3g s" % seconds if seconds >= 1 else "%.3g ms" % (seconds * 1000)
+        if entry["still_running"]:
+            label = "still running at %d s" % results["stall_cap_s"]
+        axes.text(seconds * 1.08, row - 0.4 + height * (slot + 0.5), label,
+                  va="center", fontsize=7)
+    axes.set_xscale("log")
+    axes.set_xlim(0.0005, results["stall_cap_s"] * 40)
+    axes.set_yticks(range(len(tools)))
+    axes.set_yticklabels(tools)
+    axes.invert_yaxis()
+    axes.set_xlabel("median wall time of a run, seconds (logarithmic scale)")
+    handles = [Patch(color=colours[name], label=name) for name in servers]
+    handles.append(Patch(facecolor="white", edgecolor="black", hatch="///",
+                         label="no leaf brought"))
+    axes.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8,
+                title="server", title_fontsize=8, frameon=False)
+    axes.set_title("Getting a legacy TLS server's certificate, on loopback")
+    figure.tight_layout()
+    figure.savefig(path, metadata={"Date": None})
+    pyplot.close(figure)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=25,
@@ -457,7 +519,16 @@ def main():
     parser.add_argument("--fetcher",
                         default=os.path.join(ROOT, "build", "native", "cert_fetch", "TarnwickCli"))
     parser.add_argument("--windows-build", default=os.path.join(ROOT, "build", "windows"))
+    parser.add_argument("--results", default=os.path.join(ROOT, "docs", "benchmark.json"),
+                        help="where the measures are written, and read with --redraw")
+    parser.add_argument("--chart", default=os.path.join(ROOT, "docs", "benchmark.svg"))
+    parser.add_argument("--redraw", action="store_true",
+                        help="measure nothing: draw the chart from the results file")
     options = parser.parse_args()
+    if options.redraw:
+        with open(options.results, encoding="utf-8") as file:
+            draw_chart(json.load(file), options.chart)
+        return
     if options.runs < 20:
         parser.error("at least 20 runs")
     if min(options.testssl_runs, options.scanner_runs) < 1:
@@ -574,6 +645,13 @@ def main():
         print()
         for note in notes:
             print(textwrap.fill(note, 96, subsequent_indent="    "))
+    results = results_of(outcomes.values(), cap)
+    with open(options.results, "w", encoding="utf-8") as file:
+        json.dump(results, file, indent=1)
+        file.write("\n")
+    draw_chart(results, options.chart)
+    print()
+    print("results: %s; chart: %s" % (options.results, options.chart))
 
 
 if __name__ == "__main__":

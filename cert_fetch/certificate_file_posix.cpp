@@ -124,8 +124,27 @@ FILE* OpenCertificateFile(const char* path, char* staged, size_t stagedSize,
 
 FILE* OpenCertificateFileInPlace(const char* path, FileFailure* failure) {
   *failure = NoFileFailure;
-  FILE* stream = fopen(path, "wb");
-  if (stream == nullptr) *failure = FailureOf(errno);
+  // As fopen's "wb" opens, except that the open itself never waits: a pipe's open would wait
+  // for a reader, perhaps for ever, and some devices' for a line. Writes then wait again as
+  // usual, so that a pipe's reader gets all the bytes.
+  int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    int error = errno;
+    struct stat status;
+    // Also what a device whose hardware is missing answers.
+    bool pipeUnread = error == ENXIO && stat(path, &status) == 0 && S_ISFIFO(status.st_mode);
+    *failure = pipeUnread ? NoReader : FailureOf(error);
+    return nullptr;
+  }
+  int flags = fcntl(descriptor, F_GETFL);
+  FILE* stream = nullptr;
+  if (flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    stream = fdopen(descriptor, "wb");
+  }
+  if (stream == nullptr) {
+    *failure = FailureOf(errno);
+    close(descriptor);
+  }
   return stream;
 }
 
@@ -160,8 +179,10 @@ FileFailure PlaceCertificateFile(const char* staged, const char* path) {
   return NoFileFailure;
 }
 
-void DiscardCertificateFile(const char* staged) {
-  if (staged[0] != '\0') unlink(staged);
+// No other program's hold keeps a file from being removed here.
+FileFailure DiscardCertificateFile(const char* staged) {
+  if (staged[0] == '\0' || unlink(staged) == 0 || errno == ENOENT) return NoFileFailure;
+  return OtherFileFailure;
 }
 
 // No hold of another program keeps a rename from taking place here, so the save does not

@@ -34,10 +34,19 @@ bool HaveStagedOwnDacl = false;
 // InPlaceTarget: anything that is written to as it is (or refuses, as a plain open does).
 enum TargetKind { NoTarget, ReplaceableTarget, InPlaceTarget };
 
-// GetFileAttributesA does not follow a link: it tells about the link itself.
-bool IsReparsePoint(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// A symbolic link or a junction: a reparse point that stands for another name. Other reparse
+// points (a cloud file's placeholder, a deduplicated file) hold a file's bytes themselves, or
+// fetch them, and the save replaces them as plain files. A search reads the tag from the
+// folder without opening the file, and does not follow a link.
+bool IsNameSurrogate(const char* path) {
+  // A search takes these as wildcards and might find another file. No file name holds them.
+  if (strpbrk(path, "*?<>\"") != nullptr) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         IsReparseTagNameSurrogate(found.dwReserved0);
 }
 
 // Judged by an open for writing data, as the save's own open will be: the read-only
@@ -60,7 +69,7 @@ TargetKind KindOfTarget(const char* path) {
   if (strncmp(path, "\\\\.\\", 4) == 0) return InPlaceTarget;
   // A link, even one that leads nowhere, is written through, as POSIX does: a new file would
   // take the link's own place.
-  if (IsReparsePoint(path)) return InPlaceTarget;
+  if (IsNameSurrogate(path)) return InPlaceTarget;
   // Asking for the attributes alone looks at the file without disturbing whoever has it
   // open, whatever they share.
   HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
@@ -239,14 +248,20 @@ FileFailure PlaceCertificateFile(const char* staged, const char* path) {
   return MeansDiskFull(error) ? DiskFull : OtherFileFailure;
 }
 
-void DiscardCertificateFile(const char* staged) {
-  if (staged[0] == '\0' || DeleteFileA(staged) != 0) return;
+FileFailure DiscardCertificateFile(const char* staged) {
+  if (staged[0] == '\0' || DeleteFileA(staged) != 0) return NoFileFailure;
+  DWORD error = GetLastError();
   // The old file's permissions, given to the new one, may let the user write it but not
   // delete it: the new file's own ones, as it was made, do.
-  if (HaveStagedOwnDacl && GetLastError() == ERROR_ACCESS_DENIED &&
+  if (HaveStagedOwnDacl && error == ERROR_ACCESS_DENIED &&
       SetFileSecurityA(staged, DACL_SECURITY_INFORMATION, StagedOwnDacl) != 0) {
-    DeleteFileA(staged);
+    if (DeleteFileA(staged) != 0) return NoFileFailure;
+    error = GetLastError();
   }
+  if (error == ERROR_FILE_NOT_FOUND) return NoFileFailure;
+  // Open in a program that shares no deletion: a scanner or a sync client, which lets go.
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return FileInUse;
+  return FailureOfCode(error);
 }
 
 void PauseBeforeRetry(uint32_t milliseconds) { Sleep(milliseconds); }

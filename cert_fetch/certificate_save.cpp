@@ -12,8 +12,9 @@
 namespace {
 
 // How long a program that holds the new file or the path open may keep the new file from
-// taking the path's place before the save gives up, and the pause between tries. A scanner
-// or an indexer lets go of a file it looks at within a fraction of that.
+// taking the path's place, or from being removed, before the save gives up, and the pause
+// between tries. A scanner or an indexer lets go of a file it looks at within a fraction of
+// that.
 const uint32_t HoldWaitMilliseconds = 1000;
 const uint32_t RetryPauseMilliseconds = 50;
 
@@ -31,18 +32,29 @@ FileFailure WriteAndClose(FILE* file, const unsigned char* bytes, uint32_t size,
   return failure;
 }
 
+// A pipe that no one reads was there to be written, so it is the write that failed.
+SaveOutcome OutcomeOfOpen(FileFailure failure) {
+  if (failure == DiskFull) return DiskFullOnSave;
+  return failure == NoReader ? CertificateNotWritten : FileNotCreated;
+}
+
 SaveOutcome OutcomeAfterOpen(FileFailure failure) {
   if (failure == NoFileFailure) return CertificateSaved;
   return failure == DiskFull ? DiskFullOnSave : CertificateNotWritten;
 }
 
-// Puts the new file in the path's place, trying again while another program holds one of
-// them. A hold that outlasts the wait fails the save: writing the file in place instead would
-// not be all or nothing, and the holder may still be reading the old bytes.
-FileFailure PlaceWhenFree(const char* staged, const char* path) {
+// A step on the new file that another program's hold may refuse for a while.
+typedef FileFailure (*StepOnNewFile)(const char* staged, const char* path);
+
+FileFailure Discard(const char* staged, const char*) { return DiscardCertificateFile(staged); }
+
+// Takes the step, trying again while another program holds one of the files. A hold that
+// outlasts the wait fails the step. For the move, writing the file in place instead would not
+// be all or nothing, and the holder may still be reading the old bytes.
+FileFailure WhenFree(StepOnNewFile step, const char* staged, const char* path) {
   uint32_t start = MonotonicMilliseconds();
   for (;;) {
-    FileFailure failure = PlaceCertificateFile(staged, path);
+    FileFailure failure = step(staged, path);
     if (failure != FileInUse || MonotonicMilliseconds() - start >= HoldWaitMilliseconds) {
       return failure;
     }
@@ -52,18 +64,26 @@ FileFailure PlaceWhenFree(const char* staged, const char* path) {
 
 }  // namespace
 
-SaveOutcome SaveCertificateFile(const char* path, const unsigned char* bytes, uint32_t size) {
-  char staged[StagedNameSize];
+SaveOutcome SaveCertificateFile(const char* path, const unsigned char* bytes, uint32_t size,
+                                char* staged, size_t stagedSize) {
   FileFailure failure = NoFileFailure;
-  FILE* file = OpenCertificateFile(path, staged, sizeof staged, &failure);
-  if (file == nullptr) return failure == DiskFull ? DiskFullOnSave : FileNotCreated;
+  FILE* file = OpenCertificateFile(path, staged, stagedSize, &failure);
+  if (file == nullptr) {
+    staged[0] = '\0';
+    return OutcomeOfOpen(failure);
+  }
   bool inPlace = staged[0] == '\0';
   failure = WriteAndClose(file, bytes, size, !inPlace);
   if (inPlace) return OutcomeAfterOpen(failure);
   if (failure == NoFileFailure) failure = KeepTargetProtection(staged, path);
-  if (failure == NoFileFailure) failure = PlaceWhenFree(staged, path);
-  if (failure == NoFileFailure) return CertificateSaved;
-  DiscardCertificateFile(staged);
+  if (failure == NoFileFailure) failure = WhenFree(PlaceCertificateFile, staged, path);
+  if (failure == NoFileFailure) {
+    staged[0] = '\0';
+    return CertificateSaved;
+  }
+  // The hold that kept the new file from its move may keep it from going too: a file that
+  // stays is left named in staged, for the report.
+  if (WhenFree(Discard, staged, path) == NoFileFailure) staged[0] = '\0';
   if (failure == AccessRefused) {
     // The folder keeps another file from taking the path's place, or the old file's
     // protection from being given to one, not the user from writing the file itself.

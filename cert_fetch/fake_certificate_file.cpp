@@ -19,6 +19,7 @@ size_t StagedSize = 0;
 char* InPlaceBytes = nullptr;
 size_t InPlaceSize = 0;
 int MovesTried = 0;
+int DiscardsTried = 0;
 
 void Record(const std::string& call) {
   if (!FileScript.calls.empty()) FileScript.calls += ' ';
@@ -37,13 +38,15 @@ void ResetFakeCertificateFile() {
   Release(&StagedBytes, &StagedSize);
   Release(&InPlaceBytes, &InPlaceSize);
   MovesTried = 0;
+  DiscardsTried = 0;
   FileScript = FakeCertificateFile();
 }
 
 FILE* OpenCertificateFile(const char* path, char* staged, size_t stagedSize,
                           FileFailure* failure) {
   Record("open");
-  *failure = NoFileFailure;
+  *failure = FileScript.openFailure;
+  if (*failure != NoFileFailure) return nullptr;
   if (!FileScript.stages) {
     staged[0] = '\0';
     return OpenCertificateFileInPlace(path, failure);
@@ -75,7 +78,12 @@ FileFailure PlaceCertificateFile(const char*, const char*) {
   return FileScript.placeFailure;
 }
 
-void DiscardCertificateFile(const char*) { Record("discard"); }
+FileFailure DiscardCertificateFile(const char*) {
+  Record("discard");
+  ++DiscardsTried;
+  if (FileScript.discardsHeld < 0 || DiscardsTried <= FileScript.discardsHeld) return FileInUse;
+  return FileScript.discardFailure;
+}
 
 void PauseBeforeRetry(uint32_t milliseconds) {
   Record("pause");

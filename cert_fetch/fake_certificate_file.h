@@ -14,12 +14,19 @@
 
 struct FakeCertificateFile {
   bool stages = true;  // whether OpenCertificateFile makes a new file or opens the path
+  // What OpenCertificateFile fails with, leaving the name of a new file as it found it;
+  // NoFileFailure: it opens.
+  FileFailure openFailure = NoFileFailure;
   FileFailure sync = NoFileFailure;
   FileFailure keepProtection = NoFileFailure;
   // How many moves find the file held (FileInUse); -1 for every one. Then placeFailure.
   int movesHeld = 0;
   FileFailure placeFailure = NoFileFailure;
   bool inPlaceOpens = true;
+  // How many removals of the new file find it held (FileInUse); -1 for every one. Then
+  // discardFailure.
+  int discardsHeld = 0;
+  FileFailure discardFailure = NoFileFailure;
 
   // The calls, one word each: "open", "sync", "keep", "place", "pause", "discard",
   // "in-place". "sync" carries the bytes that the runtime had flushed by then.

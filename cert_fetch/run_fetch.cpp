@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "certificate_file.h"
 #include "certificate_save.h"
 #include "console.h"
 #include "fetch_certificate.h"
@@ -20,24 +21,26 @@ const uint32_t CertificateBufferSize = 20000;
 
 void SaveCertificate(const char* path, const unsigned char* bytes, uint32_t size) {
   PrintMessage("\n\n\n[*] Saving the SSL certificate to the file %s ", path);
-  SaveOutcome outcome = SaveCertificateFile(path, bytes, size);
+  char staged[StagedNameSize];
+  SaveOutcome outcome = SaveCertificateFile(path, bytes, size, staged, sizeof staged);
   if (outcome == FileNotCreated) {
     ReportError(
         "\n\n\t Error: Failed to create file for saving certificate. Make sure you have "
         "specified correct file path.\n\n");
-    return;
-  }
-  if (outcome == DiskFullOnSave) {
+  } else if (outcome == DiskFullOnSave) {
     ReportError(
         "\n\n\t Error: Failed to write the certificate to the file. Make sure there is enough "
         "space on the disk.\n\n");
-    return;
-  }
-  if (outcome == CertificateNotWritten) {
+  } else if (outcome == CertificateNotWritten) {
     ReportError("\n\n\t Error: Failed to write the certificate to the file.\n\n");
-    return;
+  } else {
+    PrintMessage("\n\t Success !!!\n\n");
   }
-  PrintMessage("\n\t Success !!!\n\n");
+  if (staged[0] == '\0') return;
+  // The name on its own: a report cut at the message buffer's end would lose the end of it.
+  ReportError("\t Error: Failed to delete the temporary file ");
+  ReportError("%s", staged);
+  ReportError(". Delete it once no other program uses it.\n\n");
 }
 
 }  // namespace

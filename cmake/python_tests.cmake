@@ -5,9 +5,10 @@
 # The Python tests of the native build. Each one declares its kind as a label, which the test
 # presets select by: unit (the gtest executables), native (the native program), wine (a
 # Windows image under Wine), image (the Windows images' files), service (Debian's TLS
-# services). Each one finds the test library (tests/support) on PYTHONPATH, and a script
-# that has nothing to test here (no Windows build beside a native-only one) exits with 77
-# after saying why, which CTest shows as skipped.
+# services), scripts (the project's own scripts, on stand-ins). Each one finds the test
+# library (tests/support) on PYTHONPATH, and a script that has nothing to test here (no
+# Windows build beside a native-only one) exits with 77 after saying why, which CTest shows
+# as skipped.
 find_program(PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(PYTHON_TEST_SKIPPED 77)
 

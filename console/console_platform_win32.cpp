@@ -25,9 +25,12 @@ void WriteOutputAttribute(int attribute) {
 
 // The runtime's C99 printf would be linked into the image whole; msvcrt's own printf is
 // on every Windows and does the same for every conversion that the programs use.
+// The header's stdout calls the runtime's __acrt_iob_func through a pointer that the
+// runtime keeps in writable data, where Control Flow Guard checks no call: msvcrt's own
+// array of streams, which its printf writes to, is reached through the import table instead.
 void WriteOutputText(const char* format, va_list arguments) {
   __ms_vprintf(format, arguments);
-  fflush(stdout);
+  fflush(&_iob[1]);
 }
 
 unsigned long ReadPromptVariable(char* buffer, unsigned long size) {

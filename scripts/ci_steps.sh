@@ -5,10 +5,11 @@
 # SPDX-License-Identifier: Apache-2.0
 
 # The CI's steps on the release this runs on, each one timed: setup, ./test.sh (build and
-# every test), the native tests under the sanitizers, the fuzz targets for about a minute in
-# all, valgrind over three fetches, and the static analysers. Every step runs, even after one
-# has failed; the status is 1 when any failed. .ci/run runs this here and, through
-# scripts/on_debian.sh, in a fresh root of the other Debian release.
+# every test), the Windows images built with Unix Makefiles in place of Ninja, the native
+# tests under the sanitizers, the fuzz targets for about a minute in all, valgrind over three
+# fetches, and the static analysers. Every step runs, even after one has failed; the status
+# is 1 when any failed. .ci/run runs this here and, through scripts/on_debian.sh, in a fresh
+# root of the other Debian release.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 release="Debian $(. /etc/os-release && echo "${VERSION_ID:-$ID}")"
@@ -30,6 +31,7 @@ step() {
 
 step "setup"                                         scripts/setup.sh
 step "./test.sh"                                     ./test.sh
+step "Windows images with Unix Makefiles"            scripts/makefiles_build.sh
 step "AddressSanitizer + UndefinedBehaviorSanitizer" scripts/sanitizer_tests.sh asan
 step "ThreadSanitizer"                               scripts/sanitizer_tests.sh tsan
 step "libFuzzer targets"                             scripts/fuzz.sh 11

@@ -22,20 +22,13 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-seeds_of() {
-  case $1 in
-    registry_value) echo ipv6_switch/fuzz_corpus/$1 ;;
-    *) echo cert_fetch/fuzz_corpus/$1 ;;
-  esac
-}
-
 mkdir -p build/fuzz/artifacts build/fuzz/logs
 failed=()
 missing=()
 for target in "${targets[@]}"; do
   binary=build/fuzz/${target}_fuzz
   if [[ ! -x $binary ]]; then
-    echo "== $target: NOT BUILT: the preset fuzz made no $binary (see cmake/fuzzers.cmake)" >&2
+    echo "== $target: NOT BUILT: the preset fuzz made no $binary (see fuzz/CMakeLists.txt)" >&2
     missing+=("$target")
     continue
   fi
@@ -44,7 +37,7 @@ for target in "${targets[@]}"; do
   # An answer is at most 9999 bytes, plus the two-receive target's header.
   if "$binary" -max_total_time="$seconds" -max_len=12000 -timeout=10 \
        -artifact_prefix="build/fuzz/artifacts/$target-" \
-       "build/fuzz/corpus/$target" "$(seeds_of "$target")" >"$log" 2>&1; then
+       "build/fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
     echo "== $target: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$log"), no finding"
   else
     echo "== $target: FAILED, see $log and build/fuzz/artifacts/" >&2

@@ -14,6 +14,10 @@
 # be made (a registry out of reach says so).
 #   ON_DEBIAN_DIR   where the root is made (default /var/tmp/on_debian)
 #   ON_DEBIAN_KEEP  1: keep the root afterwards, to look into it (its path is printed)
+#   ON_DEBIAN_MMDEBSTRAP  a program that makes the root instead of mmdebstrap, called with the
+#                   same arguments (a test's stand-in); no registry is then set up or checked
+# Whatever is mounted under the root at the end is unmounted; while anything still is, the
+# root is left in place with a message rather than removed through it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 release=${1:-}
@@ -25,7 +29,8 @@ case $release in
 esac
 [[ $# -gt 0 ]] || { echo "usage: scripts/on_debian.sh 12|13 COMMAND [ARG...]" >&2; exit 2; }
 [[ $(id -u) -eq 0 ]] || { echo "on_debian.sh: needs root (chroot, mounts)" >&2; exit 1; }
-"$repo/scripts/setup.sh" roots
+make_root=${ON_DEBIAN_MMDEBSTRAP:-}
+[[ -n $make_root ]] || "$repo/scripts/setup.sh" roots
 
 # Stopped with its whole process group (Ctrl-C, CI's end), the reader of its output may be
 # gone first: a write to it then fails instead of ending the script before its cleanup. What
@@ -85,7 +90,7 @@ if [[ -z $archive ]]; then
   exit 1
 fi
 # Out of reach, the registry fails the run with that reason, before anything is made.
-if ! python3 -c 'import sys, urllib.request
+if [[ -z $make_root ]] && ! python3 -c 'import sys, urllib.request
 urllib.request.urlopen(sys.argv[1], timeout=30).read(1)' "$archive/dists/$suite/InRelease" \
      2>/dev/null; then
   echo "on_debian.sh: Debian's package registry ($archive, from this machine's apt" \
@@ -95,43 +100,94 @@ fi
 sources=("deb $archive $suite main" "deb $archive $suite-updates main")
 [[ -n $security ]] && sources+=("deb $security $suite-security main")
 
-mkdir -p "${ON_DEBIAN_DIR:=/var/tmp/on_debian}"
-root=$(mktemp -d "$ON_DEBIAN_DIR/debian-$release.XXXXXX")
-mounted=()
+mkdir -p -- "${ON_DEBIAN_DIR:=/var/tmp/on_debian}"
+# Canonical once, so that it compares equal to what the kernel reports for the root: the
+# processes' roots and the mount points (no doubled or trailing slash, no relative part).
+root=$(realpath -e -- "$(mktemp -d -- "$ON_DEBIAN_DIR/debian-$release.XXXXXX")")
+
+# The process ids whose root is the root or a folder in it.
+processes_in_root() {
+  local dir link
+  for dir in /proc/[0-9]*; do
+    link=$(readlink "$dir/root" 2>/dev/null) || continue
+    [[ $link == "$root" || $link == "$root"/* ]] && echo "${dir#/proc/}"
+  done
+}
+# The mount points at or under the root, newest first, each ended by a NUL. The mount table
+# writes a space, a tab, a newline and a backslash in a path as \040, \011, \012 and \134;
+# as every backslash in it starts such an escape, decoding one kind after another is exact.
+mounts_in_root() {
+  local fields point
+  local -a found=()
+  while read -r -a fields; do
+    point=${fields[4]}
+    point=${point//\\040/ }
+    point=${point//\\011/$'\t'}
+    point=${point//\\012/$'\n'}
+    point=${point//\\134/\\}
+    [[ $point == "$root" || $point == "$root"/* ]] && found=("$point" "${found[@]}")
+  done </proc/self/mountinfo
+  ((${#found[@]} == 0)) || printf '%s\0' "${found[@]}"
+}
+# Runs every step whatever the one before it did (no -e here): a step that stopped it would
+# leave /proc, /sys and /dev bound under the root, and the run's status is the command's.
 cleanup() {
   local status=$?
+  set +e
   trap '' INT TERM
-  # What the command left running in the root (a Wine server, say) holds its mounts.
-  local pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [[ $(readlink "/proc/$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "$pid" 2>/dev/null
+  # What the command left running in the root (a Wine server, say) holds its mounts; one
+  # that ends between the sweep and its kill fails that kill, which changes nothing.
+  local round
+  local -a pids points
+  for ((round = 0; round < 50; round++)); do
+    mapfile -t pids < <(processes_in_root)
+    ((${#pids[@]})) || break
+    kill -9 "${pids[@]}" 2>/dev/null
+    sleep 0.1
   done
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-    umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" || true
+  # Newest first, so that a mount comes off before the one it sits on; one that hid another
+  # shows it to the next round. What is still busy is at last detached lazily, which takes
+  # it out of the tree at once.
+  local point round
+  for ((round = 0; round < 4; round++)); do
+    mapfile -d '' -t points < <(mounts_in_root)
+    ((${#points[@]})) || break
+    for point in "${points[@]}"; do
+      if ((round < 2)); then
+        umount -R -- "$point" 2>/dev/null
+      else
+        umount -R -l -- "$point" 2>/dev/null
+      fi
+    done
   done
-  if [[ ${ON_DEBIAN_KEEP:-0} == 1 ]]; then
+  mapfile -d '' -t points < <(mounts_in_root)
+  if ((${#points[@]})); then
+    # Removing it now would delete through these into what they show.
+    echo "on_debian.sh: $root is left in place: still mounted under it:" >&2
+    printf '  %q\n' "${points[@]}" >&2
+  elif [[ ${ON_DEBIAN_KEEP:-0} == 1 ]]; then
     say "the root is kept in $root"
-  elif grep -q " $root/" /proc/mounts; then
-    echo "on_debian.sh: $root still has mounts; left in place" >&2
-  else
-    rm -rf --one-file-system "$root"
+  elif ! rm -rf --one-file-system -- "$root"; then
+    echo "on_debian.sh: $root could not be removed whole (see above)" >&2
   fi
   exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+# The root is a mount of its own, as / is on any machine: in it, a private mount namespace
+# (unshare's, a test's) needs / to be a mount point. Private, what is mounted under it, from
+# mmdebstrap on, stays out of the machine's other mount namespaces.
+mount --bind --make-private "$root" "$root"
 
 say "Debian $release ($suite) from $archive${security:+ and $security}, in $root"
-if ! timed "make the root (mmdebstrap)" mmdebstrap --quiet --variant=minbase \
+if ! timed "make the root (mmdebstrap)" "${make_root:-mmdebstrap}" --quiet --variant=minbase \
        "$suite" "$root" "${sources[@]}"; then
   echo "on_debian.sh: mmdebstrap could not make the Debian $release root (see above)" >&2
   exit 1
 fi
+# As slaves, an unmount under the root never reaches the machine's own /proc, /sys or /dev.
 for dir in proc sys dev; do
-  mount --rbind "/$dir" "$root/$dir"
-  mount --make-rslave "$root/$dir"
-  mounted+=("$root/$dir")
+  mount --rbind --make-rslave "/$dir" "$root/$dir"
 done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # The machine's trust anchors, for node's registry client: where this network reaches the

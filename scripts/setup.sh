@@ -23,13 +23,13 @@ demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
 # on loopback, and run the sanitizers, fuzzers and analysers; they check the native build's
 # hardening, sign a release with a throwaway certificate, lint the licence headers (reuse),
 # and validate the bill of materials with node; the rebuild test copies the files that git
-# knows. The fuzz targets and clang-tidy use the release's default clang; libclang-rt-dev is
+# knows and unpacks the release with unzip. The fuzz targets and clang-tidy use the release's default clang; libclang-rt-dev is
 # its compiler-rt (sanitizer runtimes and libFuzzer), whatever its version.
 tests=(python3-pefile wine wine64 wine32:i386 zip git
        valgrind clang libclang-rt-dev clang-tidy cppcheck time
        slapd ldap-utils exim4-daemon-heavy nginx-light
        lighttpd lighttpd-mod-mbedtls lighttpd-mod-nss lighttpd-mod-gnutls libnss3-tools
-       devscripts osslsigncode reuse nodejs)
+       devscripts osslsigncode unzip reuse nodejs)
 # The bill of materials is validated by the CycloneDX project's own library and the schemas
 # it ships, from the npm registry, into build/tools (never into the repository). 7.1 is the
 # last release that runs on Debian 12's node 18.
@@ -46,8 +46,9 @@ install_bom_validator() {
   npm install --prefix "$tools_dir" --no-audit --no-fund --omit=optional --loglevel=error \
       "${bom_validator[@]}" >/dev/null
 }
-# The benchmark sets the fetcher beside the scanners administrators use; no test needs them.
-bench=(testssl.sh nmap sslscan time)
+# The benchmark sets the fetcher beside the scanners administrators use and draws its chart
+# with matplotlib; no test needs them.
+bench=(testssl.sh nmap sslscan time python3-matplotlib)
 
 # scripts/on_debian.sh makes a root of another release with mmdebstrap.
 roots=(mmdebstrap)

@@ -7,12 +7,13 @@ made here, a time-stamp authority on 127.0.0.1, and the 32-bit Windows build's r
 target run with the signing settings in its environment.
 
     release_signing_test.py --windows-builds DIR32 DIR64 --prefix DIR \\
-        --cmake CMAKE --image-test resources/image_test.py
+        --cmake CMAKE --image-test tests/image_test.py
 
 The release target writes its archive into the build folder; an archive that was there
 before is put back afterwards. The signed images run under Wine only where this host's Wine
 starts 32-bit images: only those ship, and only they are signed."""
 
+import datetime
 import hashlib
 import json
 import os
@@ -34,7 +35,9 @@ from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING
                                     connecting, saving)
 
 RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                         "resources")
+                         "release")
+GUIDE = os.path.join(os.path.dirname(RESOURCES), "docs", "user_guide.txt")
+DAY = datetime.timedelta(days=1)
 SIGNING_SETTINGS = ("QUENNET_SIGN_PKCS12", "QUENNET_SIGN_PASSWORD_FILE",
                     "QUENNET_SIGN_TIMESTAMP_URL")
 IMAGES = {"TarnwickCli": TARNWICK, "BrellowCli": BRELLOW}
@@ -54,10 +57,21 @@ with open({log!r}, "a") as log:
     log.write(json.dumps(record) + "\\n")
 os.execv({real!r}, [{real!r}] + arguments)
 """
+# Stands on PATH as a signing tool that no package holds: states a version of its own, logs
+# each command it is given, and has the real tool carry it out.
+LOCAL_SIGNING_TOOL = """#!{python}
+import os, sys
+if sys.argv[1:] == ["--version"]:
+    print("osslsigncode {version}, using:\\n\\tthe OpenSSL of this host")
+    sys.exit(0)
+with open({log!r}, "a") as log:
+    log.write(sys.argv[1] + "\\n")
+os.execv({real!r}, [{real!r}] + sys.argv[1:])
+"""
 
 
 def resource_module(name):
-    """The module of that name in resources/, the release's own code."""
+    """The module of that name in release/, the release's own code."""
     sys.path.insert(0, RESOURCES)
     try:
         return __import__(name)
@@ -71,6 +85,23 @@ def environment(pkcs12=None, password_file=None, url=None):
         if value is not None:
             env[name] = value
     return env
+
+
+def utc(*date):
+    return datetime.datetime(*date, tzinfo=datetime.timezone.utc)
+
+
+def shown(moment):
+    """A certificate's date as the release's messages give it."""
+    return moment.strftime("%Y-%m-%d %H:%M:%S UTC")
+
+
+def signing_tool(bom):
+    """The bill of materials' entry for the signing tool, with its properties as a dict."""
+    tools = [tool for tool in bom["metadata"]["tools"]["components"]
+             if tool["name"] == "osslsigncode"]
+    assert len(tools) == 1, bom["metadata"]["tools"]
+    return tools[0], {p["name"]: p["value"] for p in tools[0]["properties"]}
 
 
 def verify(image, root):
@@ -185,8 +216,42 @@ class ReleaseSigning(unittest.TestCase):
             with open(os.path.join(self.stamped, name + ".exe"), "rb") as f:
                 signed[name + ".exe"] = hashlib.sha256(f.read()).hexdigest()
         self.assertEqual(bill_of_materials.image_hashes(bom), signed)
-        self.assertIn("osslsigncode",
-                      [tool["name"] for tool in bom["metadata"]["tools"]["components"]])
+        # As Windows names the signer: the certificate's common name.
+        self.assertEqual(bom["metadata"]["component"]["properties"],
+                         [{"name": "quennet:signer", "value": "Quennet test code_signer"}])
+        tool, properties = signing_tool(bom)
+        path = shutil.which("osslsigncode")
+        self.assertEqual(properties["quennet:file"], path)
+        owner = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)],
+                               capture_output=True, text=True).stdout.split(":")[0]
+        if owner:
+            version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", owner],
+                                     capture_output=True, text=True, check=True).stdout
+            self.assertEqual((tool["version"], properties["quennet:debian-package"]),
+                             (version, owner))
+
+    def test_bill_of_materials_names_the_signing_tool_that_ran_by_its_path(self):
+        tools = os.path.join(self.folder, "local_tools")
+        log = os.path.join(self.folder, "local_tool.log")
+        os.makedirs(tools, exist_ok=True)
+        local = os.path.join(tools, "osslsigncode")
+        with open(local, "w") as f:
+            f.write(LOCAL_SIGNING_TOOL.format(python=sys.executable, version="2.9.99-local",
+                                              log=log, real=shutil.which("osslsigncode")))
+        os.chmod(local, 0o755)
+        env = environment(self.signer.path, self.signer.password_file)
+        env["PATH"] = tools + os.pathsep + env["PATH"]
+        done = self.release(env)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        with open(log) as f:
+            self.assertEqual(sorted(f.read().split()),
+                             ["sign"] * 2 * len(IMAGES) + ["verify"] * len(IMAGES))
+        with zipfile.ZipFile(self.archive) as archive:
+            bom = json.loads(archive.read("bom.cdx.json"))
+        tool, properties = signing_tool(bom)
+        self.assertEqual((tool["version"], properties), ("2.9.99-local",
+                                                         {"quennet:file": local}))
+        self.assertNotIn("purl", tool)
 
     def test_signed_images_pass_every_image_check(self):
         image_list = os.path.join(self.folder, "signed_images.txt")
@@ -232,7 +297,8 @@ class ReleaseSigning(unittest.TestCase):
             self.assertEqual(saved.read(), certificate.der)
 
     def assertRefused(self, env, message):
-        """The release fails, says message, and leaves no archive, not even an earlier one."""
+        """The release fails, says message, and leaves no archive, not even an earlier one;
+        returns what it said."""
         with open(self.archive, "wb") as f:
             f.write(b"an earlier archive")
         done = self.release(env)
@@ -242,6 +308,7 @@ class ReleaseSigning(unittest.TestCase):
         self.assertIn(message, said)
         self.assertFalse(os.path.exists(self.archive), "an archive was left behind")
         self.assertFalse(os.path.exists(self.archive + ".part"), "a partial archive was left")
+        return said
 
     def test_a_failing_signing_stops_the_release_with_its_reason(self):
         wrong = os.path.join(self.folder, "wrong.password")
@@ -279,6 +346,77 @@ class ReleaseSigning(unittest.TestCase):
         for name, env, message in cases:
             with self.subTest(case=name):
                 self.assertRefused(env, message)
+
+    def test_a_certificate_outside_its_dates_stops_the_release_before_signing(self):
+        now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+        expired = (utc(2020, 1, 1), utc(2020, 2, 1))
+        later = (now + 365 * DAY, now + 730 * DAY)
+        current = (now - DAY, now + 365 * DAY)
+        old_root = make_certificate(self.folder, "expired_root",
+                                    "/CN=Quennet test expired root", ca=True,
+                                    valid=(utc(2019, 1, 1), utc(2020, 6, 1)))
+        old_intermediate = make_certificate(self.folder, "expired_intermediate",
+                                            "/CN=Quennet test expired intermediate",
+                                            issuer=self.root, ca=True, valid=expired)
+        early_intermediate = make_certificate(self.folder, "early_intermediate",
+                                              "/CN=Quennet test early intermediate",
+                                              issuer=self.root, ca=True, valid=later)
+        cases = [  # the signer's dates, issuer and chain; the one refused, and why
+            ("expired", expired, self.root, None,
+             "Quennet test expired", "has expired", expired),
+            ("not valid yet", later, self.root, None,
+             "Quennet test not valid yet", "is not valid yet", later),
+            ("under an expired intermediate", current, old_intermediate,
+             [old_intermediate, self.root], "Quennet test expired intermediate",
+             "has expired", expired),
+            ("under an intermediate not valid yet", current, early_intermediate,
+             [early_intermediate, self.root], "Quennet test early intermediate",
+             "is not valid yet", later),
+            ("under an expired root", current, old_root, None,
+             "Quennet test expired root", "has expired", (utc(2019, 1, 1), utc(2020, 6, 1))),
+        ]
+        for number, (name, valid, issuer, chain, refused, verdict, dates) in enumerate(cases):
+            with self.subTest(case=name):
+                signer = code_signing.make_pkcs12(self.folder, "dated_%d" % number, issuer,
+                                                  code_signing.CODE_SIGNING,
+                                                  subject="/CN=Quennet test " + name,
+                                                  valid=valid, chain=chain)
+                self.assertRefused(environment(signer.path, signer.password_file),
+                                   "%s %s: it is valid from %s to %s" % (
+                                       refused, verdict, *map(shown, dates)))
+
+    def test_a_certificate_near_its_end_signs_with_a_warning(self):
+        now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+        ends = now + 10 * DAY
+        signer = code_signing.make_pkcs12(self.folder, "near_end", self.root,
+                                          code_signing.CODE_SIGNING, valid=(now - DAY, ends))
+        done = self.release(environment(signer.path, signer.password_file))
+        said = done.stdout + done.stderr
+        self.assertEqual(done.returncode, 0, said)
+        # The only warning, since its root lasts.
+        self.assertEqual(said.count("warning: "), 1, said)
+        self.assertIn("Quennet test near_end expires on %s" % shown(ends), said)
+        unpacked = os.path.join(self.folder, "near_end")
+        with zipfile.ZipFile(self.archive) as archive:
+            archive.extractall(unpacked)
+        for name in IMAGES:
+            with self.subTest(image=name):
+                returncode, report = verify(os.path.join(unpacked, name + ".exe"),
+                                            self.root.pem)
+                self.assertEqual(returncode, 0, report)
+
+    def test_an_image_that_the_chain_given_does_not_vouch_for_stops_the_release(self):
+        # The chain stops below its root, so nothing the file holds vouches for the
+        # signatures, though each certificate is valid and signing itself succeeds.
+        intermediate = make_certificate(self.folder, "intermediate",
+                                        "/CN=Quennet test intermediate", issuer=self.root,
+                                        ca=True)
+        signer = code_signing.make_pkcs12(self.folder, "rootless", intermediate,
+                                          code_signing.CODE_SIGNING, chain=[intermediate])
+        said = self.assertRefused(environment(signer.path, signer.password_file),
+                                  "verifying the signed TarnwickCli.exe against the "
+                                  "certificates in %s failed" % signer.path)
+        self.assertIn("unable to get issuer certificate", said)
 
     def test_each_form_of_the_password_file_gives_both_tools_its_first_line(self):
         release_signing = resource_module("release_signing")
@@ -366,7 +504,7 @@ class ReleaseSigning(unittest.TestCase):
                                               "http://%s:%d/" % (HOST, silent.port)))
                 with self.assertRaises(SystemExit) as stopped:
                     make_release.main([
-                        archive, os.path.join(RESOURCES, "user_guide.txt"),
+                        archive, GUIDE,
                         self.built["TarnwickCli"], "--product", "QuennetTools",
                         "--version", "2.0.0", "--source-dir", os.path.dirname(RESOURCES),
                         "--licence", os.path.join(os.path.dirname(RESOURCES), "LICENSE"),

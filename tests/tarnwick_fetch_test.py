@@ -27,7 +27,7 @@ from support.tarnwick_texts import (ANSWERED, CONNECT_FAILED, CONNECTED, DOWNLOA
 
 CERTIFICATE = bytes((0x30 + 7 * i) & 0xFF for i in range(1310))
 # The test-only Windows program that holds a file as a scanner does and reads its DACL.
-SAVE_WITNESS = "cert_fetch/save_witness.exe"
+SAVE_WITNESS = "tests/save_witness.exe"
 # An ordinary user for the saves that permission bits decide, which bind root not at all.
 ORDINARY_ID = 65534
 
@@ -313,14 +313,18 @@ class Fetch(unittest.TestCase):
 
     def test_held_file_is_waited_for_and_a_lasting_hold_never_turns_into_a_write_in_place(self):
         # A program holding the file that the save replaces makes the move fail, as access
-        # denied. The hold shares writing: a write in place would go through it.
+        # denied. The hold shares writing: a write in place would go through it. A second
+        # holder of the new file, sharing no deletion, keeps the failed save from removing it.
         old_bytes = b"the previous certificate file"
-        for name, lets_go in (("hold that ends soon", True), ("hold for the whole run", False)):
+        for name, lets_go, holds_new in (("hold that ends soon", True, False),
+                                         ("hold for the whole run", False, False),
+                                         ("new file held as well", False, True)):
             with self.subTest(name):
                 with open(self.out, "wb") as old:
                     old.write(old_bytes)
                 inode = os.stat(self.out).st_ino
                 holder = self.witness("hold", self.windows_path(self.out))
+                new_holder = None
                 try:
                     self.assertEqual(holder.stdout.readline().strip(), b"held")
                     with ScriptedServer([tls_answer(CERTIFICATE)], hold=True) as server:
@@ -330,25 +334,46 @@ class Fetch(unittest.TestCase):
                             stdout=subprocess.PIPE, env=self.program.environment("$P$G"))
                         if lets_go:
                             self.let_go_once_staged(holder, fetch)
+                        if holds_new:
+                            staged = os.path.join(self.folder.name, self.staged_name(fetch))
+                            new_holder = self.witness("hold", self.windows_path(staged))
+                            self.assertEqual(new_holder.stdout.readline().strip(), b"held")
                         out, _ = fetch.communicate(timeout=90)
                 finally:
                     holder.stdin.close()
                     holder.wait(60)
+                    if new_holder:
+                        new_holder.stdin.close()
+                        new_holder.wait(60)
                 result = out.replace(b"\r\n", b"\n").decode("latin-1")
                 lead = fetched(server.port, self.windows_path(self.out))
-                self.assertEqual(result, lead + (SAVED if lets_go else NOT_WRITTEN))
+                left = ""
+                if holds_new:
+                    left = ("\t Error: Failed to delete the temporary file %s. Delete it once no"
+                            " other program uses it.\n\n" % self.windows_path(staged))
+                    self.assertEqual(sorted(os.listdir(self.folder.name)),
+                                     sorted(["server.der", os.path.basename(staged)]))
+                    os.remove(staged)
+                self.assertEqual(result, lead + (SAVED if lets_go else NOT_WRITTEN) + left)
                 self.assertSaved(CERTIFICATE if lets_go else old_bytes)
                 self.assertEqual(os.stat(self.out).st_ino != inode, lets_go)
                 self.assertEqual(os.listdir(self.folder.name), ["server.der"])
 
-    def let_go_once_staged(self, holder, fetch):
-        """Lets the holder go a fifth of a second after the save's new file appears beside
-        the held one: the save's first move has found the file held by then."""
+    def staged_name(self, fetch):
+        """The name of the save's new file beside the path, once it appears."""
         deadline = time.monotonic() + 60
-        while not any(name.startswith("tnw") for name in os.listdir(self.folder.name)):
+        while True:
+            names = [name for name in os.listdir(self.folder.name) if name.startswith("tnw")]
+            if names:
+                return names[0]
             self.assertIsNone(fetch.poll(), "the fetch ended before its save made a new file")
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.005)
+
+    def let_go_once_staged(self, holder, fetch):
+        """Lets the holder go a fifth of a second after the save's new file appears beside
+        the held one: the save's first move has found the file held by then."""
+        self.staged_name(fetch)
         time.sleep(0.2)
         holder.stdin.write(b"\n")
         holder.stdin.flush()
@@ -545,6 +570,11 @@ class Fetch(unittest.TestCase):
                 os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
             reader.join(10)
         self.assertEqual(received, [CERTIFICATE])
+        self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
+        self.assertEqual(os.listdir(self.folder.name), ["pipe"])
+        # No one reads it: the bytes have nowhere to go, and the run must not wait for a
+        # reader that may never come.
+        self.assertEqual(self.fetch_to(pipe), NOT_WRITTEN)
         self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
         self.assertEqual(os.listdir(self.folder.name), ["pipe"])
 

@@ -4,7 +4,7 @@
 
 """The Python tests' library: everything a test script needs besides its own cases.
 
-Test scripts (tests/*_test.py, resources/*_test.py) import from this package and never from
+Test scripts (tests/*_test.py, release/*_test.py) import from this package and never from
 one another; scripts/, bench/ and demo.sh use it as well. It is imported as `support` with
 tests/ on Python's path: ctest sets PYTHONPATH=tests for every Python test, a script in
 tests/ finds the package beside it, and anything else is started from the repository's root

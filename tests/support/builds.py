@@ -16,8 +16,8 @@ from support import wine
 # Each image as a path below a Windows build folder.
 TARNWICK = "cert_fetch/TarnwickCli.exe"
 BRELLOW = "ipv6_switch/BrellowCli.exe"
-TEXT_FORMAT_CHECK = "console/text_format_check.exe"
-STACK_OVERRUN_CHECK = "resources/stack_overrun_check.exe"
+TEXT_FORMAT_CHECK = "tests/text_format_check.exe"
+STACK_OVERRUN_CHECK = "tests/stack_overrun_check.exe"
 
 
 def read_image_list(path):

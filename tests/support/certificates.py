@@ -8,6 +8,7 @@ a DSA key; make_chain puts together the chain that the real services serve."""
 
 import os
 import subprocess
+import tempfile
 
 CA_EXTENSIONS = ["-addext", "basicConstraints=critical,CA:TRUE",
                  "-addext", "keyUsage=critical,keyCertSign,cRLSign"]
@@ -28,21 +29,45 @@ def _openssl(*args):
     return subprocess.run(["openssl"] + list(args), check=True, capture_output=True).stdout
 
 
+# openssl ca, which alone among OpenSSL 3.0's commands sets both dates of a certificate: no
+# database of its own worth keeping, every field of the request's subject kept as it is, and
+# the request's extensions copied.
+DATED_CA_CONFIG = """[ ca ]
+default_ca = dated
+[ dated ]
+database = {folder}/index.txt
+new_certs_dir = {folder}
+serial = {folder}/serial
+default_md = sha256
+policy = anything
+copy_extensions = copy
+unique_subject = no
+[ anything ]
+commonName = optional
+"""
+
+
 def make_certificate(folder, name="server", subject="/CN=localhost", key_bits=2048,
-                     issuer=None, ca=False, alt_names=None, key=None, extensions=()):
-    """FOLDER/NAME.pem: a certificate for subject, valid for 30 days, with a new RSA key of
-    key_bits in FOLDER/NAME.key, or with the key file key. Self-signed, or signed by the
-    Certificate issuer; ca makes it a certificate authority, alt_names (as openssl writes
-    them, "DNS:localhost,IP:127.0.0.1") gives it subject-alternative names, and extensions
-    adds more, each as openssl writes it ("extendedKeyUsage=codeSigning")."""
+                     issuer=None, ca=False, alt_names=None, key=None, extensions=(),
+                     valid=None):
+    """FOLDER/NAME.pem: a certificate for subject, valid for 30 days from now or for valid
+    (not before, not after: aware datetimes), with a new RSA key of key_bits in
+    FOLDER/NAME.key, or with the key file key. Self-signed, or signed by the Certificate
+    issuer; ca makes it a certificate authority, alt_names (as openssl writes them,
+    "DNS:localhost,IP:127.0.0.1") gives it subject-alternative names, and extensions adds
+    more, each as openssl writes it ("extendedKeyUsage=codeSigning")."""
     pem = os.path.join(folder, name + ".pem")
-    command = ["req", "-x509", "-out", pem, "-days", "30", "-subj", subject]
+    if valid is None:
+        command = ["req", "-x509", "-out", pem, "-days", "30", "-subj", subject]
+    else:
+        request = os.path.join(folder, name + ".csr")
+        command = ["req", "-out", request, "-subj", subject]
     if key is None:
         key = os.path.join(folder, name + ".key")
         command += ["-newkey", "rsa:%d" % key_bits, "-nodes", "-keyout", key]
     else:
         command += ["-new", "-key", key]
-    if issuer is not None:
+    if issuer is not None and valid is None:
         command += ["-CA", issuer.pem, "-CAkey", issuer.key]
     if ca:
         command += CA_EXTENSIONS
@@ -53,7 +78,28 @@ def make_certificate(folder, name="server", subject="/CN=localhost", key_bits=20
     for extension in extensions:
         command += ["-addext", extension]
     _openssl(*command)
+    if valid is not None:
+        _sign_dated(request, pem, key, issuer, valid)
     return Certificate(pem, key, _openssl("x509", "-in", pem, "-outform", "der"))
+
+
+def _sign_dated(request, pem, key, issuer, valid):
+    """Signs the request into pem for the dates valid, by issuer or by its own key."""
+    with tempfile.TemporaryDirectory(dir=os.path.dirname(pem)) as scratch:
+        config = os.path.join(scratch, "ca.cnf")
+        with open(config, "w") as f:
+            f.write(DATED_CA_CONFIG.format(folder=scratch))
+        open(os.path.join(scratch, "index.txt"), "w").close()
+        with open(os.path.join(scratch, "serial"), "w") as f:
+            f.write(os.urandom(8).hex().upper() + "\n")  # the chain's serials all differ
+        not_before, not_after = (moment.strftime("%Y%m%d%H%M%SZ") for moment in valid)
+        command = ["ca", "-batch", "-notext", "-preserveDN", "-config", config, "-in", request,
+                   "-out", pem, "-startdate", not_before, "-enddate", not_after]
+        if issuer is None:
+            command += ["-selfsign", "-keyfile", key]
+        else:
+            command += ["-cert", issuer.pem, "-keyfile", issuer.key]
+        _openssl(*command)
 
 
 def make_dsa_certificate(folder, name="server", subject="/CN=localhost", key_bits=1024):

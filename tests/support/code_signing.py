@@ -7,6 +7,7 @@ that it signed in PKCS#12 files with their password files, and a time-stamp auth
 127.0.0.1 (openssl ts -reply behind a small HTTP responder) with its own time-stamping
 certificate from the same root."""
 
+import datetime
 import http.server
 import os
 import subprocess
@@ -52,22 +53,40 @@ class Pkcs12:
         self.password_file = password_file
 
 
+def lasting():
+    """Dates of a certificate that is far from its end: a release warns of one that is near."""
+    now = datetime.datetime.now(datetime.timezone.utc)
+    return now - datetime.timedelta(days=1), now + datetime.timedelta(days=365)
+
+
 def make_root(folder):
-    return make_certificate(folder, "signing_root", "/CN=Quennet test signing root", ca=True)
+    return make_certificate(folder, "signing_root", "/CN=Quennet test signing root", ca=True,
+                            valid=lasting())
 
 
-def make_pkcs12(folder, name, root, extensions, password="release password", subject=None):
-    """A certificate that root signed, for subject (by default one made of name), with
-    extensions, packed with its key and the root into FOLDER/NAME.p12 under password."""
+def make_pkcs12(folder, name, issuer, extensions, password="release password", subject=None,
+                valid=None, chain=None):
+    """A certificate that issuer signed, for subject (by default one made of name), with
+    extensions, valid for a year from yesterday or for valid (make_certificate), packed
+    with its key and chain (the certificates above it; by default the issuer alone) into
+    FOLDER/NAME.p12 under password."""
     certificate = make_certificate(folder, name, subject or "/CN=Quennet test %s" % name,
-                                   issuer=root, extensions=extensions)
+                                   issuer=issuer, extensions=extensions,
+                                   valid=valid or lasting())
     password_file = os.path.join(folder, name + ".password")
     with open(password_file, "w") as f:
         f.write(password + "\n")
+    chain_file = os.path.join(folder, name + "_chain.pem")
+    with open(chain_file, "wb") as out:
+        for above in [issuer] if chain is None else chain:
+            with open(above.pem, "rb") as f:
+                out.write(f.read())
     path = os.path.join(folder, name + ".p12")
     subprocess.run(["openssl", "pkcs12", "-export", "-in", certificate.pem, "-inkey",
-                    certificate.key, "-certfile", root.pem, "-name", name, "-out", path,
-                    "-passout", "file:" + password_file], check=True, capture_output=True)
+                    certificate.key, "-name", name, "-out", path, "-passout",
+                    "file:" + password_file]
+                   + (["-certfile", chain_file] if os.path.getsize(chain_file) else []),
+                   check=True, capture_output=True)
     return Pkcs12(path, password_file)
 
 

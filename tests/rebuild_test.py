@@ -7,7 +7,7 @@
 """Builds the Windows preset twice, from the same sources copied into two folders of
 different names and depths, and compares what comes out: the program images and the release
 archive must be the same byte for byte. Also reads the archive: the images, the user's guide
-as README.txt with CRLF line ends, and their checksums.
+as README.txt with CRLF line ends, and their checksums; and unpacks it with unzip.
 
     rebuild_test.py SOURCE_DIR CMAKE WINDOWS_BUILD_DIR [-k PATTERN]
 
@@ -20,6 +20,7 @@ import hashlib
 import json
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -31,7 +32,7 @@ from support import bill_of_materials, builds, runner
 
 SOURCE_DIR = None
 CMAKE = "cmake"
-GUIDE = os.path.join("resources", "user_guide.txt")  # in SOURCE_DIR
+GUIDE = os.path.join("docs", "user_guide.txt")  # in SOURCE_DIR
 BOM = "bom.cdx.json"
 
 
@@ -145,6 +146,23 @@ class Rebuild(unittest.TestCase):
         for number, line in enumerate(guide.decode("ascii").split("\r\n")[:-1], 1):
             self.assertLessEqual(len(line), 78, "README.txt line %d" % number)
             self.assertTrue(line.isprintable(), "README.txt line %d" % number)
+
+    def test_release_archive_unpacks_with_the_usual_modes_and_the_commit_time(self):
+        _, archive = self.first
+        unpacked = os.path.join(self.scratch, "unpacked")
+        # Under the tightest umask, so that only the modes the entries carry can give 0644;
+        # in UTC, the time zone the entries' dates are written in.
+        subprocess.run(["sh", "-c", 'umask 077 && exec unzip -q "$0" -d "$1"', archive,
+                        unpacked], check=True, timeout=60, env=dict(os.environ, TZ="UTC0"))
+        committed = commit_time()
+        for folder, folders, files in os.walk(unpacked):
+            for name in folders + files:
+                path = os.path.join(folder, name)
+                with self.subTest(entry=os.path.relpath(path, unpacked)):
+                    self.assertEqual(oct(stat.S_IMODE(os.lstat(path).st_mode)),
+                                     oct(0o755 if name in folders else 0o644))
+                    # A zip date holds even seconds.
+                    self.assertEqual(int(os.lstat(path).st_mtime), committed - committed % 2)
 
     def test_bill_of_materials_validates_and_names_what_was_built(self):
         images, archive = self.first

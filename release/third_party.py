@@ -12,8 +12,9 @@ linker's map of each image (IMAGE.map beside it):
 
 For every archive member and object that put bytes into an image and is not the project's
 own (an object under one of the own folders, or named relative to the build), it records the
-Debian package that installed it, that package's version and the licences its copyright
-file gives for the members linked (debian_packages.py). It also records the DLLs each image
+Debian package that installed it, that package's version and the licence its copyright
+file gives for each member linked, by the source file the member was built from
+(object_sources.py, debian_packages.py). It also records the DLLs each image
 imports, which Windows provides, and the packages and versions of the build tools.
 
 JSON (the record) is what the release's bill of materials is written from; TXT is the
@@ -29,9 +30,12 @@ import shutil
 import sys
 import textwrap
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# pe_image.py sits with the post-link step, in cmake/.
+_HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [_HERE, os.path.join(os.path.dirname(_HERE), "cmake")]
 import debian_packages  # noqa: E402
 import link_map  # noqa: E402
+import object_sources  # noqa: E402
 import pe_image  # noqa: E402
 
 WIDTH = 78
@@ -44,19 +48,21 @@ def _own(path, own_dirs):
                == os.path.realpath(d) for d in own_dirs)
 
 
-def _licences(copyright, component, members):
-    """[(licence, [copyright lines], text)] for component, as its package's file tells."""
+def _licences(copyright, component, members, objdump):
+    """{member: [(licence, [copyright lines], text)]} for the linked members of component,
+    as its package's file tells."""
     if not copyright["dep5"]:
-        return [debian_packages.gcc_runtime(copyright, component)]
-    found = {}
-    for stanza in debian_packages.dep5_stanzas(copyright, component, members):
-        name = stanza["licence"]
-        entry = found.setdefault(name, (name, [], copyright["licences"].get(name, "")))
-        entry[1].extend(line for line in stanza["copyright"] if line not in entry[1])
-    return list(found.values())
+        entry = debian_packages.gcc_runtime(copyright, component)
+        return {member: [entry] for member in members}
+    sources = object_sources.sources(objdump, component, members,
+                                     debian_packages.library_name(component))
+    return {member: [(s["licence"], s["copyright"], copyright["licences"].get(s["licence"], ""))
+                     for s in stanzas]
+            for member, stanzas in debian_packages.member_stanzas(
+                copyright, component, sources).items()}
 
 
-def collect(images, library_dirs, own_dirs, tools):
+def collect(images, library_dirs, own_dirs, tools, objdump):
     """The record: programs, components, licence texts and tools."""
     programs, linked = [], {}
     for image in images:
@@ -84,19 +90,25 @@ def collect(images, library_dirs, own_dirs, tools):
         if package not in copyrights:
             copyrights[package] = debian_packages.read_copyright(package)
         members = set().union(*linked[path].values())
-        licences = []
-        for licence, holders, text in _licences(copyrights[package], known_path, members):
-            key = "%s: %s" % (package, licence)
-            entry = texts.setdefault(key, {"package": package, "licence": licence,
-                                           "spdx": _spdx(licence), "copyright": [],
-                                           "text": text, "components": []})
-            entry["copyright"].extend(h for h in holders if h not in entry["copyright"])
-            entry["components"].append(os.path.basename(known_path))
-            licences.append(key)
+        licences, licensed = [], {}
+        for member, entries in sorted(_licences(copyrights[package], path, members,
+                                                objdump).items()):
+            for licence, holders, text in entries:
+                key = "%s: %s" % (package, licence)
+                entry = texts.setdefault(key, {"package": package, "licence": licence,
+                                               "spdx": _spdx(licence), "copyright": [],
+                                               "text": text, "components": []})
+                entry["copyright"].extend(h for h in holders if h not in entry["copyright"])
+                if os.path.basename(known_path) not in entry["components"]:
+                    entry["components"].append(os.path.basename(known_path))
+                if key not in licences:
+                    licences.append(key)
+                licensed.setdefault(key, []).append(member)
         components.append({
             "name": os.path.basename(known_path), "file": known_path, "package": package,
             "version": version, "architecture": architecture, "source": source,
-            "copyright_file": copyrights[package]["path"], "licences": licences,
+            "copyright_file": copyrights[package]["path"], "licences": sorted(licences),
+            "members_by_licence": licensed,
             "linked_into": {image: sorted(m) for image, m in sorted(linked[path].items())}})
     return {"programs": programs, "components": components, "licences": texts,
             "tools": tools_used(tools), "distribution": _distribution()}
@@ -159,6 +171,10 @@ def notices(record):
                                             for k in component["licences"])]
         for image, members in component["linked_into"].items():
             out.append(_wrap("Linked into %s: %s" % (image, ", ".join(members)), "  "))
+        if len(component["licences"]) > 1:
+            for key in component["licences"]:
+                out.append(_wrap("Under %s: %s" % (record["licences"][key]["licence"], ", ".join(
+                    component["members_by_licence"][key])), "  "))
     out += ["", "WINDOWS LIBRARIES", "=================", "",
             _wrap("The programs call these DLLs, which are part of Windows. They are not "
                   "shipped with the programs and no notice of theirs applies here."), ""]
@@ -183,12 +199,16 @@ def main(argv):
     parser.add_argument("--library-dirs", required=True, help="a ;-separated list")
     parser.add_argument("--own-dirs", required=True, help="a ;-separated list")
     parser.add_argument("--tools", nargs="+", required=True)
+    parser.add_argument("--objdump", required=True,
+                        help="the target's objdump, which reads the objects' sources")
     parser.add_argument("--images", nargs="+", required=True)
     options = parser.parse_args(argv)
     try:
         record = collect(options.images, [d for d in options.library_dirs.split(";") if d],
-                         [d for d in options.own_dirs.split(";") if d], options.tools)
-    except (link_map.MapError, debian_packages.CopyrightUnknown, pe_image.ImageError) as error:
+                         [d for d in options.own_dirs.split(";") if d], options.tools,
+                         options.objdump)
+    except (link_map.MapError, debian_packages.CopyrightUnknown, object_sources.SourceUnknown,
+            pe_image.ImageError) as error:
         raise SystemExit("third-party notices not made: %s" % error) from None
     with open(options.record, "w", encoding="utf-8") as f:
         json.dump(record, f, indent=1, sort_keys=True)

@@ -41,16 +41,23 @@ def _licences(record, keys):
 
 
 def _tool(tool, distribution):
-    return {"type": "application", "bom-ref": "tool:" + tool["name"], "name": tool["name"],
-            "version": tool["version"],
-            "purl": purl(tool["package"], tool["version"], tool["architecture"], distribution),
-            "properties": [{"name": "quennet:debian-package", "value": tool["package"]}]}
+    """A tool by the file that ran; by its Debian package where one holds it, else by the
+    version that it states itself."""
+    entry = {"type": "application", "bom-ref": "tool:" + tool["name"], "name": tool["name"],
+             "version": tool["version"], "properties": []}
+    if tool.get("package"):
+        entry["purl"] = purl(tool["package"], tool["version"], tool["architecture"],
+                             distribution)
+        entry["properties"].append({"name": "quennet:debian-package", "value": tool["package"]})
+    entry["properties"].append({"name": "quennet:file", "value": tool["file"]})
+    return entry
 
 
-def document(record, product, version, images, epoch, extra_tools=()):
+def document(record, product, version, images, epoch, extra_tools=(), signer=None):
     """The bill of materials as bytes. images: {file name: bytes as shipped}; extra_tools:
     tools that made the release beyond the build's own (the signing tool), as the record
-    lists tools."""
+    lists tools, or without package and architecture for a tool that no package holds;
+    signer: the name the images' signatures show, where they are signed."""
     distribution = record["distribution"]
     dlls = sorted({dll.lower() for program in record["programs"] for dll in program["imports"]})
     programs, dependencies = [], [{"ref": "product",
@@ -89,6 +96,7 @@ def document(record, product, version, images, epoch, extra_tools=()):
                for dll in dlls]
     dependencies += [{"ref": c["bom-ref"]} for c in windows]
     stamp = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
+    signed = [{"name": "quennet:signer", "value": signer}] if signer else []
     hashes = "".join(sorted(hashlib.sha256(d).hexdigest() for d in images.values()))
     bom = {
         "bomFormat": "CycloneDX", "specVersion": SPEC_VERSION, "version": 1,
@@ -102,7 +110,8 @@ def document(record, product, version, images, epoch, extra_tools=()):
             "supplier": SUPPLIER,
             "component": {"type": "application", "bom-ref": "product", "name": product,
                           "version": version, "supplier": SUPPLIER,
-                          "licenses": [{"license": {"id": LICENCE}}]}},
+                          "licenses": [{"license": {"id": LICENCE}}],
+                          **({"properties": signed} if signed else {})}},
         "components": programs + windows,
         "dependencies": dependencies}
     return (json.dumps(bom, indent=2, sort_keys=False) + "\n").encode("utf-8")

@@ -18,44 +18,61 @@ The texts are kept with LF line ends and packed with CRLF, since the Notepad of 
 shows a text with bare LF as one long line. A guide that Notepad would not show as written
 (anything but printable ASCII, a line wider than the console) stops the packing.
 
-Every entry carries the same fixed date and mode, and the entries are in a fixed order; the
-bill of materials carries the time of the sources' last commit (SOURCE_DATE_EPOCH where it is
-set, else git's commit time of DIR), so the same files always give the same archive, byte
-for byte.
+Every entry and the bill of materials carry the time of the sources' last commit
+(SOURCE_DATE_EPOCH where it is set, else git's commit time of DIR; an entry in UTC, since a
+zip date has no time zone), every entry the usual mode, and the entries are in a fixed
+order, so the same files always give the same archive, byte for byte.
 
 Where the environment names a code-signing certificate (release_signing.py), the archive
 packs signed copies of the images, and SHA256SUMS and the bill of materials list the signed
-bytes; the images given stay as they are. A signing that fails stops the release: no archive
-is left behind, not even one from an earlier run."""
+bytes; the bill of materials also names the signer, as Windows shows it, and the signing
+tool that ran. The images given stay as they are. A signing that fails, or a signed image
+that does not verify, stops the release: no archive is left behind, not even one from an
+earlier run."""
 
 import argparse
 import hashlib
 import json
 import os
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 import bill_of_materials
+import debian_packages
 import release_signing
 import third_party
 
-FIXED_DATE = (1980, 1, 1, 0, 0, 0)  # the earliest date a zip entry can hold
+EARLIEST_ZIP_DATE = (1980, 1, 1, 0, 0, 0)
+LATEST_ZIP_DATE = (2107, 12, 31, 23, 59, 58)
 CHECKSUMS = "SHA256SUMS"
 GUIDE = "README.txt"
 LICENCE = "LICENSE.txt"
 NOTICES = "THIRD-PARTY-NOTICES.txt"
 BOM = "bom.cdx.json"
-SIGNING_TOOL = "/usr/bin/osslsigncode"
 GUIDE_COLUMNS = 78  # an 80-column console or Notepad window, with a margin
 
 
-def entry(name, data):
-    info = zipfile.ZipInfo(name, FIXED_DATE)
+def zip_date(epoch):
+    """The commit's time as a zip entry holds it: UTC, to the even second, within the years a
+    zip date can hold."""
+    date = time.gmtime(epoch)[:6]
+    return min(max(date, EARLIEST_ZIP_DATE), LATEST_ZIP_DATE)
+
+
+def entry(name, data, date):
+    info = zipfile.ZipInfo(name, date)
     info.compress_type = zipfile.ZIP_DEFLATED
-    info.create_system = 0  # MS-DOS: no Unix owner or mode bits
-    info.external_attr = 0
+    # Unix modes, so that unzip on Linux gives the usual ones rather than 0600; Windows
+    # reads the MS-DOS attributes in the low byte (0x10: a folder).
+    info.create_system = 3
+    if name.endswith("/"):
+        info.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10
+    else:
+        info.external_attr = (stat.S_IFREG | 0o644) << 16
     return info, data
 
 
@@ -82,7 +99,8 @@ def packed_images(images, signing):
     """[(name, bytes)] of the images as the archive carries them: signed copies where
     signing holds the releaser's settings, else the images themselves."""
     if signing:
-        release_signing.check_certificate(signing)
+        for warning in release_signing.check_certificate(signing):
+            print("warning: " + warning, file=sys.stderr)
     files = []
     with tempfile.TemporaryDirectory(prefix="signing-") as scratch:
         for path in images:
@@ -94,6 +112,15 @@ def packed_images(images, signing):
             with open(path, "rb") as f:
                 files.append((name, f.read()))
     return files
+
+
+def signing_tool(signing):
+    """The record's entry for the signing tool that ran: by its Debian package where one
+    holds it, else by its path and the version it states."""
+    path, version = release_signing.tool(signing)
+    if path in debian_packages.owning_packages([path]):
+        return third_party.tools_used([path])[0]
+    return {"name": os.path.basename(path), "file": path, "version": version}
 
 
 def crlf(path):
@@ -134,13 +161,15 @@ def main(argv):
     try:
         signing = release_signing.requested(os.environ)
         files = packed_images(options.images, signing)
+        extra_tools = [signing_tool(signing)] if signing else []
     except release_signing.SigningFailed as failure:
         raise SystemExit("release not made: %s" % failure) from None
     with open(options.record, encoding="utf-8") as f:
         record = json.load(f)
-    extra_tools = third_party.tools_used([SIGNING_TOOL]) if signing else []
     bom = bill_of_materials.document(record, options.product, options.version, dict(files),
-                                     epoch, extra_tools)
+                                     epoch, extra_tools, signing and signing["signer"])
+    if signing:
+        print("signed by %s" % signing["signer"])
     files += [(GUIDE, guide_text(options.guide)), (LICENCE, crlf(options.licence)),
               (NOTICES, crlf(options.notices)), (BOM, bom)]
     sums = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)
@@ -148,7 +177,7 @@ def main(argv):
     partial = archive + ".part"
     with zipfile.ZipFile(partial, "w") as out:
         for name, data in files:
-            out.writestr(*entry(name, data), compresslevel=9)
+            out.writestr(*entry(name, data, zip_date(epoch)), compresslevel=9)
     os.replace(partial, archive)
     return 0
 

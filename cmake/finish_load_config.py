@@ -15,7 +15,7 @@
    the TLS callbacks, the functions handed to atexit), and lld leaves those out, so that
    Windows would end the process when msvcrt or the loader calls them. Every code address
    that the image stores (each one has a base relocation) inside a runtime object's code is
-   added here. The completed table is written into the room that resources/guard_support.cpp
+   added here. The completed table is written into the room that cmake/guard_support.cpp
    reserves in every image, and the load configuration points to it; the linker's table
    stays behind, unused.
 2. Sets the load configuration's directory entry of a 32-bit image to 64 bytes. Windows XP

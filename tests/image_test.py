@@ -13,7 +13,8 @@ and what the program's resources have to be.
 IMAGE_LIST is the program_images.txt of the Windows build: one line per image that the
 build makes, program name and path. The other images on the list are read too, to tell
 their icons from this one's. IMAGE_LIST_64, the 64-bit build's list, adds that build's image
-of the program to the checks of the security headers and of Control Flow Guard. Each image's
+of the program to the checks of the security headers, which it passes without Control Flow
+Guard. Each image's
 link map (IMAGE.map, beside it) tells which of its code addresses start functions and which
 objects they come from; for copies of a build's images (signed ones, say), LIST names the
 build's own list, beside whose images the maps are. Without a Windows build beside the
@@ -32,13 +33,14 @@ import pefile
 from support import builds, runner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+RESOURCES = os.path.join(os.path.dirname(HERE), "resources")
 ALLOWED_IMPORTS = os.path.join(HERE, "xp_imports.txt")
 
 def identity(header):
     """A program's names and version from the header that its banner and its resource
     script read them from."""
     values = {}
-    with open(os.path.join(HERE, header)) as text:
+    with open(os.path.join(RESOURCES, header)) as text:
         for line in text:
             match = re.match(r'#define (PROGRAM_\w+) (.*)$', line.strip())
             if match:
@@ -78,12 +80,20 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 # What a binary scanner reads in the headers of a hardened console image.
 HARDENED_BOTH = {"IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT",
-                 "IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE",
-                 "IMAGE_DLLCHARACTERISTICS_GUARD_CF"}
+                 "IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE"}
 HARDENED = {
-    32: HARDENED_BOTH | {"IMAGE_DLLCHARACTERISTICS_NO_SEH"},
+    32: HARDENED_BOTH | {"IMAGE_DLLCHARACTERISTICS_NO_SEH", "IMAGE_DLLCHARACTERISTICS_GUARD_CF"},
     64: HARDENED_BOTH | {"IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA"},
 }
+# The 64-bit images carry no Control Flow Guard: their guard table could not be completed
+# after the link (cmake/control_flow_guard.cmake), and Windows would enforce the flag against
+# the table as it stands.
+NOT_CARRIED = {32: set(), 64: {"IMAGE_DLLCHARACTERISTICS_GUARD_CF"}}
+# The load configuration's SecurityCookie names a cookie of the Microsoft compiler's kind,
+# which the loader replaces where it holds this value, and may refuse where it holds another.
+# Ours leaves it 0, as the stack cookie is libssp's (cmake/guard_support.cpp); a runtime
+# that brings its own load configuration names its own such cookie.
+DEFAULT_SECURITY_COOKIE = {32: 0xBB40E64E, 64: 0x00002B992DDFA232}
 # The stack protector's runtime, linked in: its report, and the system's random source that
 # draws the cookie when the program starts.
 STACK_SMASHING_REPORT = b"*** stack smashing detected ***"
@@ -93,8 +103,30 @@ DISASSEMBLER = {32: "i686-w64-mingw32-objdump", 64: "x86_64-w64-mingw32-objdump"
 # fs:[0] heads the thread's chain of exception registrations: code that reads or writes it
 # directly, or through a register that could hold 0, installs a handler on the stack.
 EXCEPTION_CHAIN = re.compile(r"%fs:(0x0\b|\()")
-# Today's 32-bit images run on processors without SSE, as they always have.
-SSE_REGISTER = re.compile(r"%[xyz]mm\d")
+# The 32-bit images run on the Pentium Pro's instruction set with its x87 unit, as they
+# always have: by their mnemonics in objdump's Intel syntax, the integer instructions up to
+# the P6 (cmov, cmpxchg8b, cpuid, rdtsc, ud2 among them) and the x87 ones up to fcmov and
+# fcomi. Whatever is not on the list fails, so MMX, SSE (with or without an xmm operand:
+# prefetch, fences, ldmxcsr, movnti, clflush), fisttp, popcnt, movbe and everything later
+# do; so does the nop with an operand (0F 1F), which not every i686-class processor decodes.
+CONDITIONS = "o no b ae e ne be a s ns p np l ge le g".split()
+I686_INSTRUCTIONS = set("""
+    aaa aad aam aas adc add and bound bsf bsr bswap bt btc btr bts call cbw cdq clc cld cmc
+    cmp cmps cmpxchg cmpxchg8b cpuid cwd cwde daa das dec div enter idiv imul inc int int3
+    into jcxz jecxz jmp lahf lea leave lods loop loope loopne mov movs movsx movzx mul neg
+    nop not or pop popa popf push pusha pushf rcl rcr rdtsc ret rol ror sahf sal sar sbb scas
+    shl shld shr shrd stc std stos sub test ud2 xadd xchg xlat xor
+    f2xm1 fabs fadd faddp fbld fbstp fchs fcom fcomi fcomip fcomp fcompp fcos fdecstp fdiv
+    fdivp fdivr fdivrp ffree fiadd ficom ficomp fidiv fidivr fild fimul fincstp fist fistp
+    fisub fisubr fld fld1 fldcw fldenv fldl2e fldl2t fldlg2 fldln2 fldpi fldz fmul fmulp
+    fnclex fninit fnop fnsave fnstcw fnstenv fnstsw fpatan fprem fprem1 fptan frndint frstor
+    fscale fsin fsincos fsqrt fst fstp fsub fsubp fsubr fsubrp ftst fucom fucomi fucomip
+    fucomp fucompp fwait fxam fxch fxtract fyl2x fyl2xp1
+""".split()) | {kind + c for kind in ("j", "set", "cmov") for c in CONDITIONS} | {
+    "fcmov" + c for c in "b e be u nb ne nbe nu".split()}
+# Prefixes objdump writes before a mnemonic, none of which needs a later processor.
+PREFIXES = {"rep", "repz", "repnz", "repe", "repne", "lock", "data16", "addr16",
+            "cs", "ds", "es", "fs", "gs", "ss"}
 
 # Control Flow Guard, in the load configuration. The structure's own Size has to reach past
 # GuardFlags; the directory entry of a 32-bit image says 64, the only size Windows XP reads.
@@ -180,11 +212,36 @@ def read_link_map(path):
     return outputs, inputs, symbols
 
 
-def disassembly(path, bits):
-    code = subprocess.run([DISASSEMBLER[bits], "-d", path], capture_output=True, text=True,
-                          check=True).stdout
+def disassembly(path, bits, syntax="att"):
+    code = subprocess.run([DISASSEMBLER[bits], "-d", "-M", syntax, path], capture_output=True,
+                          text=True, check=True).stdout
     assert "<.text>:" in code, "nothing disassembled in " + path
     return code
+
+
+INSTRUCTION_LINE = re.compile(r"\s*([0-9a-f]+):\t[0-9a-f ]+\t(.*?)\s*$")
+
+
+def instructions(code):
+    """[(address, mnemonic, operands)] of objdump's listing, prefixes set aside; a line
+    that only continues the bytes of the one before holds no instruction."""
+    found = []
+    for line in code.splitlines():
+        match = INSTRUCTION_LINE.match(line)
+        if not match:
+            continue
+        words = match.group(2).split(None, 1)
+        while len(words) == 2 and words[0] in PREFIXES:
+            words = words[1].split(None, 1)
+        found.append((int(match.group(1), 16), words[0], words[1] if len(words) == 2 else ""))
+    return found
+
+
+def instructions_beyond_i686(code):
+    """The instructions of an Intel-syntax listing that are not on the i686 and x87 list."""
+    return [("%#x %s %s" % (address, mnemonic, operands)).rstrip()
+            for address, mnemonic, operands in instructions(code)
+            if mnemonic not in I686_INSTRUCTIONS or (mnemonic == "nop" and operands)]
 
 
 def guard_function_table(pe):
@@ -249,6 +306,97 @@ def control_flow_guard_findings(pe, bits):
     return findings
 
 
+# The registers of 32-bit code, each with its parts.
+REGISTERS = {name: {name, name[1:]} | ({name[1] + "l", name[1] + "h"} if name[2] == "x" else set())
+             for name in ("eax", "ecx", "edx", "ebx", "esi", "edi", "ebp", "esp")}
+# What writes registers that it does not name as its destination.
+WRITES_UNNAMED = re.compile(r"^(mul|imul|div|idiv|cltd|cwtl|cwtd|cbtw|movs|stos|lods|scas|cmps|"
+                            r"cmpxchg|xchg|xadd|cpuid|rdtsc|leave|pop|popa)")
+ABSOLUTE = re.compile(r"\*?(0x[0-9a-f]+)$")
+JUMP_TABLE = re.compile(r"\*(0x[0-9a-f]+)\(,%e[a-z]{2},4\)$")
+
+
+def destination(operands):
+    """The last operand of an AT&T-syntax instruction, where the result goes."""
+    depth, start = 0, 0
+    for n, char in enumerate(operands):
+        depth += {"(": 1, ")": -1}.get(char, 0)
+        if char == "," and depth == 0:
+            start = n + 1
+    return operands[start:].strip()
+
+
+def writes(mnemonic, operands, register):
+    named = destination(operands).lstrip("%") in REGISTERS[register]
+    return named or bool(WRITES_UNNAMED.match(mnemonic))
+
+
+def indirect_calls(pe, code, link_map):
+    """Every indirect call and jump of the 32-bit code from our own objects, each with how it
+    is made safe, or None where nothing is: [(address, object, instruction, how)].
+    Through an import slot: the loader fills the slot, and it is read-only afterwards.
+    Through the guard check pointer: the check itself. Through a register: guarded when the
+    call before it, with nothing that writes the register in between, is the check, which
+    was given the same target in ecx and keeps it; or when the register was loaded from an
+    import slot. A switch's jump through its table in read-only data goes where the compiler
+    put it. Anything else (a pointer in writable data, a table of calls) goes unchecked to
+    wherever that memory leads."""
+    base = pe.OPTIONAL_HEADER.ImageBase
+    check = pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct.GuardCFCheckFunctionPointer
+    slots = {function.address for dll in pe.DIRECTORY_ENTRY_IMPORT for function in dll.imports}
+    own = [(base + address, base + address + size, name) for address, size, name in link_map[1]
+           if name.endswith(OWN_OBJECT_SUFFIX) and size]
+    listing = instructions(code)
+    found = []
+    for n, (address, mnemonic, operands) in enumerate(listing):
+        if mnemonic not in ("call", "jmp") or not operands.startswith("*"):
+            continue
+        home = [(start, name) for start, end, name in own if start <= address < end]
+        if not home:
+            continue
+        start, name = home[0]
+        before = [entry for entry in listing[:n] if entry[0] >= start][::-1]
+        memory = ABSOLUTE.match(operands)
+        how = None
+        if memory and int(memory.group(1), 16) in slots:
+            how = "import"
+        elif memory and int(memory.group(1), 16) == check:
+            how = "the check"
+        elif operands[1:].lstrip("%") in REGISTERS:
+            how = guarded_register_call(operands[2:], before, check, slots)
+        elif mnemonic == "jmp" and JUMP_TABLE.match(operands):
+            table = pe.get_section_by_rva(int(JUMP_TABLE.match(operands).group(1), 16) - base)
+            if table and not table.IMAGE_SCN_MEM_WRITE:
+                how = "jump table"
+        found.append((address, name, "%s %s" % (mnemonic, operands), how))
+    return found
+
+
+def guarded_register_call(register, before, check, slots):
+    """How a call through a register is made safe, from the instructions before it in its
+    function, nearest first; None where nothing does."""
+    for n, (_, mnemonic, operands) in enumerate(before):
+        source = operands.split(",")[0]
+        if mnemonic == "mov" and destination(operands) == "%" + register:
+            loaded = ABSOLUTE.match(source)
+            return "import, in %" + register if loaded and int(loaded.group(1), 16) in slots \
+                else None
+        if mnemonic == "call" and operands == "*%#x" % check:
+            if register == "ecx":
+                return "checked"
+            # The check was given the target in ecx: from the register called, unchanged since.
+            for _, earlier, earlier_operands in before[n + 1:]:
+                if writes(earlier, earlier_operands, "ecx"):
+                    return "checked" if (earlier, earlier_operands) == (
+                        "mov", "%%%s,%%ecx" % register) else None
+                if writes(earlier, earlier_operands, register):
+                    return None
+            return None
+        if mnemonic == "call" or writes(mnemonic, operands, register):
+            return None
+    return None
+
+
 def map_mismatches(pe, link_map):
     """The output sections of the link map that the image does not hold as the map says: a
     map of another link."""
@@ -287,6 +435,17 @@ def security_findings(pe, bits):
     for name in sorted(HARDENED[bits]):
         if not flags & pefile.DLL_CHARACTERISTICS[name]:
             findings.append("no " + name)
+    for name in sorted(NOT_CARRIED[bits]):
+        if flags & pefile.DLL_CHARACTERISTICS[name]:
+            findings.append(name + " in a %d-bit image" % bits)
+    cookie = (pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct.SecurityCookie
+              if hasattr(pe, "DIRECTORY_ENTRY_LOAD_CONFIG") else 0)
+    if cookie:
+        value = int.from_bytes(pe.get_data(cookie - pe.OPTIONAL_HEADER.ImageBase, bits // 8),
+                               "little")
+        if value != DEFAULT_SECURITY_COOKIE[bits]:
+            findings.append("SecurityCookie names %#x, which holds %#x, not the loader's "
+                            "default" % (cookie, value))
     relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[BASE_RELOCATION]
     if pe.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED or relocations.Size == 0:
         findings.append("no relocation table: the loader cannot move the image")
@@ -328,11 +487,11 @@ class ProgramImage(unittest.TestCase):
         cls.expected = PROGRAMS[cls.program]
         cls.pe = pefile.PE(cls.path)
         cls.code = disassembly(cls.path, 32)
-        # (bits, image, its link map, its code) of each build
-        cls.builds = [(32, cls.pe, cls.map_path, cls.code)]
-        if cls.path_64:
-            cls.builds.append((64, pefile.PE(cls.path_64), cls.path_64 + ".map",
-                               disassembly(cls.path_64, 64)))
+        cls.link_map = read_link_map(cls.map_path)
+
+    def assertMapOfThisImage(self):
+        self.assertEqual(map_mismatches(self.pe, self.link_map), [],
+                         "%s is no map of this image" % self.map_path)
 
     def test_pe32_for_i386(self):
         header = self.pe.FILE_HEADER
@@ -384,43 +543,31 @@ class ProgramImage(unittest.TestCase):
         self.assertEqual([line for line in self.code.splitlines()
                           if EXCEPTION_CHAIN.search(line)], [])
 
-    def test_no_sse_instruction(self):
-        self.assertEqual([line for line in self.code.splitlines()
-                          if SSE_REGISTER.search(line)], [])
+    def test_only_i686_and_x87_instructions(self):
+        self.assertEqual(instructions_beyond_i686(disassembly(self.path, 32, "intel")), [])
 
     def test_control_flow_guard_in_the_load_configuration(self):
-        for bits, pe, _, _ in self.builds:
-            with self.subTest(bits=bits):
-                self.assertEqual(control_flow_guard_findings(pe, bits), [])
+        self.assertEqual(control_flow_guard_findings(self.pe, 32), [])
 
-    def test_indirect_calls_go_through_the_guard_pointer(self):
-        for bits, pe, _, code in self.builds:
-            config = pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct
-            # 32-bit code calls the check before each indirect call, 64-bit code calls the
-            # dispatch in its place.
-            pointer = (config.GuardCFCheckFunctionPointer if bits == 32
-                       else config.GuardCFDispatchFunctionPointer)
-            guarded = re.compile(r"\scall\s+\*(0x%x$|\S+\(%%rip\)\s+# 0x%x\b)"
-                                 % (pointer, pointer))
-            with self.subTest(bits=bits):
-                self.assertTrue(any(guarded.search(line) for line in code.splitlines()),
-                                "no call through the guard pointer at %#x" % pointer)
+    def test_every_indirect_call_of_ours_is_guarded(self):
+        self.assertMapOfThisImage()
+        calls = indirect_calls(self.pe, self.code, self.link_map)
+        self.assertEqual(["%#x %s in %s" % (address, instruction, name)
+                          for address, name, instruction, how in calls if how is None], [])
+        # Each program calls through a pointer of its own: the fetcher's tables of calls,
+        # the switch's IsWow64Process looked up at run time.
+        self.assertIn("checked", [how for *_, how in calls])
 
     def test_guard_table_holds_every_function_whose_address_the_image_stores(self):
-        for bits, pe, map_path, _ in self.builds:
-            with self.subTest(bits=bits):
-                link_map = read_link_map(map_path)
-                self.assertEqual(map_mismatches(pe, link_map), [],
-                                 "%s is no map of this image" % map_path)
-                self.assertEqual(guard_table_omissions(pe, link_map), [])
-                table = set(guard_function_table(pe))
-                for pattern in self.expected["handed_to_system"]:
-                    found = {address for address, name in link_map[2] if pattern.search(name)}
-                    self.assertTrue(found, "no %s in %s" % (pattern.pattern, map_path))
-                    self.assertLessEqual(found, table, "%s is not in the guard table"
-                                         % pattern.pattern)
-                    if bits == 32:  # its address is an operand, so the image stores it
-                        self.assertLessEqual(found, stored_code_addresses(pe))
+        self.assertMapOfThisImage()
+        self.assertEqual(guard_table_omissions(self.pe, self.link_map), [])
+        table = set(guard_function_table(self.pe))
+        for pattern in self.expected["handed_to_system"]:
+            found = {address for address, name in self.link_map[2] if pattern.search(name)}
+            self.assertTrue(found, "no %s in %s" % (pattern.pattern, self.map_path))
+            self.assertLessEqual(found, table, "%s is not in the guard table" % pattern.pattern)
+            # Its address is an operand, so the image stores it.
+            self.assertLessEqual(found, stored_code_addresses(self.pe))
 
     def test_resources_are_manifest_version_and_icons_in_us_english(self):
         kinds = sorted(kind.id for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries)

@@ -2,43 +2,48 @@
 //
 // SPDX-License-Identifier: Apache-2.0
 
-// Control Flow Guard support linked into every Windows image (cmake/control_flow_guard.cmake).
+// Control Flow Guard support linked into every 32-bit Windows image
+// (cmake/control_flow_guard.cmake).
 //
-// Room for the completed guard function table: resources/finish_load_config.py writes the
+// Room for the completed guard function table: cmake/finish_load_config.py writes the
 // table here after the link, with the runtime's functions that lld leaves out, and points
 // the load configuration to it. Its first word says how many entries it holds.
 //
 // Where the mingw-w64 runtime lacks Control Flow Guard's part (before version 11, so
-// MINGW_RUNTIME_HAS_GUARD_CF is not defined), also that part: the pointers through which the
-// compiled code checks (32-bit) or makes (64-bit) each indirect call, and the load
-// configuration that tells Windows where they and the linker's tables are. Windows 8.1
-// Update 3 and later put their own check and dispatch in the pointers when they load the
-// image; everywhere else the check does nothing and the dispatch only jumps. The pointers sit
-// in section .00cfg, which lld merges into the read-only data; the loader makes them
-// writable only while it fills them in.
+// MINGW_RUNTIME_HAS_GUARD_CF is not defined), also that part: the pointer through which the
+// compiled code checks each indirect call, and the load configuration that tells Windows
+// where it and the linker's tables are. Windows 8.1 Update 3 and later put their own check
+// in the pointer when they load the image; everywhere else the check does nothing. The
+// pointer sits in section .00cfg, which lld merges into the read-only data; the loader makes
+// it writable only while it fills it in.
 //
-// The load configuration follows IMAGE_LOAD_CONFIG_DIRECTORY32 and ...64 as Microsoft's PE
-// format documents them, up to the long-jump table's count: lld's --guard-cf implies
+// The load configuration follows IMAGE_LOAD_CONFIG_DIRECTORY32 as Microsoft's PE format
+// documents it, up to the long-jump table's count: lld's --guard-cf implies
 // --guard-longjmp, and lld checks that the fields it knows name its tables. Every value the
 // linker decides comes from a symbol it defines (__guard_fids_table and the others); the
 // structure's own Size tells Windows which fields it holds.
 //
-// Written in assembler: the 64-bit structure has 32-bit fields (the guard flags) whose
-// values are link-time symbols, which no C++ initializer can express; and plain sections
-// are never dropped by the linker's garbage collection, though nothing refers to them.
+// Written in assembler: the fields' values are symbols that the linker defines, the counts
+// and the flags among them numbers rather than addresses, which assembler takes as they
+// are; and plain sections are never dropped by the linker's garbage collection, though
+// nothing refers to them.
+//
+// SecurityCookie stays 0: the stack cookie that our code checks is libssp's
+// __stack_chk_guard, which the program draws from the system's random source when it
+// starts. The loader treats the variable that this field names as a cookie of the Microsoft
+// compiler's kind: it replaces the default value there, and may refuse an image in which it
+// finds any other.
 
-#if defined(__x86_64__)
-#define SYMBOL(name) #name
-#define NATURAL "  .quad "  // ULONGLONG in the 64-bit structure, DWORD in the 32-bit one
-#define ALIGN_NATURAL ".p2align 3\n"
-#else
+#if !defined(__i386__)
+#error "Control Flow Guard is for the 32-bit images only (cmake/control_flow_guard.cmake)"
+#endif
+
 #define SYMBOL(name) "_" #name
 #define NATURAL "  .long "
 #define ALIGN_NATURAL ".p2align 2\n"
-#endif
 
-// Today's images need about 30 entries (32-bit) and 60 (64-bit); the script stops the build
-// when the table outgrows the room.
+// Today's images need about 30 entries; the script stops the build when the table outgrows
+// the room.
 #define GUARD_TABLE_ROOM "160"
 
 asm(".section .rdata,\"dr\"\n"
@@ -51,34 +56,20 @@ asm(".section .rdata,\"dr\"\n"
 
 #if !defined(MINGW_RUNTIME_HAS_GUARD_CF)
 asm(
-    // The check takes the target in ecx (rcx) and returns; the dispatch jumps to the target
-    // in rax. Their addresses are stored, so the table lists them (.gfids$y), as it does
-    // every function whose address the image holds.
+    // The check takes the target in ecx and returns. Its address is stored, so the table
+    // lists it (.gfids$y), as it does every function whose address the image holds.
     ".text\n"
     ".p2align 4\n"
     "guard_check_nothing:\n"
     "  ret\n"
-#if defined(__x86_64__)
-    ".p2align 4\n"
-    "guard_dispatch_unchecked:\n"
-    "  jmp *%rax\n"
-#endif
 
     ".section .00cfg,\"dr\"\n"
     ALIGN_NATURAL
     ".globl " SYMBOL(__guard_check_icall_fptr) "\n"
     SYMBOL(__guard_check_icall_fptr) ":\n"
     NATURAL "guard_check_nothing\n"
-#if defined(__x86_64__)
-    ".globl " SYMBOL(__guard_dispatch_icall_fptr) "\n"
-    SYMBOL(__guard_dispatch_icall_fptr) ":\n"
-    NATURAL "guard_dispatch_unchecked\n"
-#endif
     ".section .gfids$y,\"dr\"\n"
     "  .symidx guard_check_nothing\n"
-#if defined(__x86_64__)
-    "  .symidx guard_dispatch_unchecked\n"
-#endif
 
     ".section .rdata,\"dr\"\n"
     ALIGN_NATURAL
@@ -90,26 +81,13 @@ asm(
     "  .long 0, 0, 0           # GlobalFlagsClear, GlobalFlagsSet, CriticalSectionDefaultTimeout\n"
     NATURAL "0, 0              # DeCommitFreeBlockThreshold, DeCommitTotalFreeThreshold\n"
     NATURAL "0, 0, 0           # LockPrefixTable, MaximumAllocationSize, VirtualMemoryThreshold\n"
-#if defined(__x86_64__)
-    NATURAL "0                 # ProcessAffinityMask\n"
-    "  .long 0                 # ProcessHeapFlags\n"
-#else
     "  .long 0                 # ProcessHeapFlags\n"
     NATURAL "0                 # ProcessAffinityMask\n"
-#endif
     "  .short 0, 0             # CSDVersion, DependentLoadFlags\n"
     NATURAL "0, 0              # EditList, SecurityCookie (the stack cookie is libssp's own)\n"
-#if defined(__x86_64__)
-    NATURAL "0, 0              # SEHandlerTable, SEHandlerCount: none on x64\n"
-#else
     NATURAL "___safe_se_handler_table, ___safe_se_handler_count  # SEHandlerTable, ...Count\n"
-#endif
     NATURAL SYMBOL(__guard_check_icall_fptr) "  # GuardCFCheckFunctionPointer\n"
-#if defined(__x86_64__)
-    NATURAL SYMBOL(__guard_dispatch_icall_fptr) "  # GuardCFDispatchFunctionPointer\n"
-#else
     NATURAL "0                 # GuardCFDispatchFunctionPointer: none on x86\n"
-#endif
     NATURAL SYMBOL(__guard_fids_table) ", " SYMBOL(__guard_fids_count)
             "  # GuardCFFunctionTable, GuardCFFunctionCount\n"
     "  .long " SYMBOL(__guard_flags) "  # GuardFlags\n"

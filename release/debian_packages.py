@@ -5,16 +5,13 @@
 """What Debian says of the files a link took in: the package that installed each one, its
 installed version (dpkg-query), and the licences that its copyright file gives for them.
 
-A machine-readable copyright file (DEP-5) is read stanza by stanza. A linked member counts
-under the default stanza (Files: *) and under every stanza that names its source file, or
-names a folder after its library (winpthreads/ for libwinpthread.a); the archives keep no
-source paths, so a stanza that names only a folder of the C runtime's sources cannot be
-tied to a member, and the default stanza stands for it. GCC's copyright file is prose: it
-is read for its list of the runtime libraries under the GCC Runtime Library Exception and
-for the exception's text. A component whose licence the file does not tell stops the build
-step (CopyrightUnknown): a release must not ship a part without its notice."""
+A machine-readable copyright file (DEP-5) is read stanza by stanza, and each linked member
+is under the last stanza whose Files patterns match the source file it was built from
+(object_sources.py finds that file). GCC's copyright file is prose: it is read for its list
+of the runtime libraries under the GCC Runtime Library Exception and for the exception's
+text. A component whose licence the file does not tell stops the build step
+(CopyrightUnknown): a release must not ship a part without its notice."""
 
-import fnmatch
 import os
 import re
 import subprocess
@@ -32,18 +29,12 @@ SPDX_IDS = {
 }
 GCC_EXCEPTION = "GPL-3.0-or-later WITH GCC-exception-3.1"
 
-# The source files that start files are built from, where the object's name does not say.
-_START_FILE_SOURCES = {"crt1": "crtexe", "crt2": "crtexe", "crt1u": "crtexe",
-                       "crt2u": "crtexe", "dllcrt1": "crtdll", "dllcrt2": "crtdll",
-                       "crtbegin": "crtstuff", "crtend": "crtstuff"}
 # The runtime library of GCC's copyright file that each archive or start file belongs to.
 _GCC_RUNTIME_LIBRARIES = {"libgcc": "libgcc", "libgcc_eh": "libgcc", "crtbegin": "libgcc",
                           "crtend": "libgcc", "crtfastmath": "libgcc", "libssp": "libssp",
                           "libssp_nonshared": "libssp", "libstdc++": "libstdc++-v3",
                           "libsupc++": "libstdc++-v3", "libatomic": "libatomic",
                           "libgomp": "libgomp", "libquadmath": "libquadmath"}
-_SOURCE_EXTENSIONS = (".c", ".S", ".s", ".cpp", ".cc", ".cxx")
-_MEMBER_PREFIX = re.compile(r"^(?:lib(?:32|64)_)?lib\w+?_l?a-")
 
 
 class CopyrightUnknown(Exception):
@@ -111,7 +102,11 @@ def read_copyright(package):
     "licences": {name: text}, "text": the whole file}."""
     path = os.path.join(DOC, package.split(":")[0], "copyright")
     with open(path, encoding="utf-8", errors="replace") as f:
-        text = f.read()
+        return parse_copyright(f.read(), path)
+
+
+def parse_copyright(text, path):
+    """A copyright file's text as read_copyright gives it; path only names it."""
     result = {"path": path, "dep5": text.startswith("Format:"), "stanzas": [],
               "licences": {}, "text": text}
     if not result["dep5"]:
@@ -131,13 +126,6 @@ def read_copyright(package):
     return result
 
 
-def source_stem(member):
-    """The name of the source file a member was built from, without its extension."""
-    stem = os.path.splitext(os.path.basename(member))[0]
-    stem = _MEMBER_PREFIX.sub("", stem)
-    return _START_FILE_SOURCES.get(stem, stem)
-
-
 def library_name(archive_or_object):
     """libgcc for .../libgcc.a, crtbegin for .../crtbegin.o."""
     name = os.path.basename(archive_or_object)
@@ -147,36 +135,63 @@ def library_name(archive_or_object):
     return name
 
 
-def _names_source(pattern, stem):
-    """Whether pattern names the source file stem: by its name, with any extension; a
-    pattern with a wildcard in the name (in*.c) would also catch unrelated files."""
-    name, dot, extension = pattern.rsplit("/", 1)[-1].partition(".")
-    if name != stem or any(c in name for c in "*?["):
-        return False
-    return any(fnmatch.fnmatchcase(ext[1:], extension or "*") for ext in _SOURCE_EXTENSIONS)
+def _dep5_pattern(pattern):
+    """A Files pattern as a regular expression: "*" is any run of characters, "/" included,
+    "?" any one; a backslash takes the next character as it is."""
+    out, escaped = [], False
+    for c in pattern:
+        if escaped:
+            out.append(re.escape(c))
+            escaped = False
+        elif c == "\\":
+            escaped = True
+        else:
+            out.append(".*" if c == "*" else "." if c == "?" else re.escape(c))
+    return re.compile("".join(out) + r"\Z", re.DOTALL)
 
 
-def _names_library_folder(pattern, library):
-    """Whether pattern is the whole folder of the library's sources: winpthreads/* for
-    libwinpthread.a."""
-    short = library[3:] if library.startswith("lib") else library
-    parts = pattern.split("/")
-    return len(parts) > 1 and parts[-1] == "*" and parts[-2].rstrip("s") in (short, library)
-
-
-def dep5_stanzas(copyright, component, members):
-    """The stanzas that apply to the linked members of component (an archive or object)."""
-    library = library_name(component)
-    stems = {source_stem(m) for m in members}
-    chosen = []
+def stanza_for(copyright, path):
+    """The stanza that applies to the source file at path (relative to the top of the source
+    tree): of those whose Files patterns match it, the last."""
+    chosen = None
     for stanza in copyright["stanzas"]:
-        default = stanza["files"] == ["*"]
-        if default or any(_names_library_folder(p, library) or
-                          any(_names_source(p, s) for s in stems) for p in stanza["files"]):
-            chosen.append(stanza)
-    if not chosen:
-        raise CopyrightUnknown("%s: no stanza of %s covers %s"
-                               % (component, copyright["path"], ", ".join(sorted(members))))
+        if any(_dep5_pattern(p).match(path) for p in stanza["files"]):
+            chosen = stanza
+    if chosen is None:
+        raise CopyrightUnknown("no stanza of %s covers %s" % (copyright["path"], path))
+    return chosen
+
+
+def _top_folders(copyright):
+    return {p.split("/", 1)[0] for stanza in copyright["stanzas"] for p in stanza["files"]
+            if "/" in p}
+
+
+def member_stanzas(copyright, component, sources):
+    """{member: [the stanzas that apply to it]} for the linked members of component (an
+    archive or object), sources giving each member's candidate source paths: one stanza
+    for each candidate, all under the one licence that the member then has. Candidates
+    under different licences leave the member's licence unknown; so does a path outside
+    every folder the file names, where the file gives more than one licence: the path
+    would then be taken from some other top than the source tree's."""
+    licences = {stanza["licence"] for stanza in copyright["stanzas"]}
+    tops = _top_folders(copyright)
+    chosen = {}
+    for member, paths in sorted(sources.items()):
+        stanzas = []
+        for path in paths:
+            if len(licences) > 1 and path.split("/", 1)[0] not in tops:
+                raise CopyrightUnknown("%s(%s): its source %s lies in no folder that %s names"
+                                       % (component, member, path, copyright["path"]))
+            stanza = stanza_for(copyright, path)
+            if stanza not in stanzas:
+                stanzas.append(stanza)
+        if len({s["licence"] for s in stanzas}) != 1:
+            raise CopyrightUnknown(
+                "%s(%s): built from one of %s, which %s gives different licences (%s)"
+                % (component, member, ", ".join(paths), copyright["path"],
+                   ", ".join(sorted({s["licence"] for s in stanzas}))))
+        chosen[member] = stanzas
     return chosen
 
 

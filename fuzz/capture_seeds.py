@@ -8,7 +8,7 @@
 of gnutls-serv and of the tests' small-record server (build the native preset first), and a
 few hand-made inputs for every target.
 
-    PYTHONPATH=tests scripts/capture_fuzz_seeds.py
+    PYTHONPATH=tests fuzz/capture_seeds.py
 
 Each capture starts a server with a new self-signed certificate, so the captured bytes differ
 from run to run in their random and certificate fields, never in their layout."""
@@ -28,8 +28,8 @@ from support.tls_services import running, small_record_server
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-FETCH_CORPUS = os.path.join(ROOT, "cert_fetch", "fuzz_corpus")
-SWITCH_CORPUS = os.path.join(ROOT, "ipv6_switch", "fuzz_corpus")
+FETCH_CORPUS = os.path.join(ROOT, "fuzz", "corpus")
+SWITCH_CORPUS = os.path.join(ROOT, "fuzz", "corpus")
 SMALL_RECORD_SERVER = os.path.join(ROOT, "build", "native", "tests", "small_record_tls_server")
 CAPACITY = 20000  # what the fetcher's run passes
 
