@@ -14,21 +14,51 @@
 
 namespace {
 
-TEST(PortText, ConvertsLikeTheClassicAtoiWithoutOverflow) {
+TEST(PortText, ConvertsLikeTheClassicAtoiWithoutOverflowAndRefusesWhatIsNoTcpPort) {
   const struct {
     const char* text;
-    int port;
+    int converted;
+    int port;  // what the fetcher connects to; 0: refused
   } cases[] = {
-      {"443", 443},          {"443abc", 443},      {" 443", 443},
-      {"\t\n 443", 443},     {"+443", 443},        {"-5", -5},
-      {"70000", 70000},      {"65536", 65536},     {"0", 0},
-      {"abc", 0},            {"0x1BB", 0},         {"", 0},
-      {"+-443", 0},          {"- 443", 0},         {"2147483647", INT_MAX},
-      {"2147483648", INT_MAX}, {"99999999999", INT_MAX}, {"-2147483648", INT_MIN},
-      {"-2147483649", INT_MIN}, {"-99999999999999999999999", INT_MIN},
-      {"000000000000000000000443", 443},
+      {"443", 443, 443},
+      {"443abc", 443, 443},
+      {" 443", 443, 443},
+      {"\t\n 443", 443, 443},
+      // Every blank of the classic reading, and the two characters beside them that are not.
+      {"\r\v\f443", 443, 443},
+      {"\b443", 0, 0},
+      {"\x0e" "443", 0, 0},
+      {"+443", 443, 443},
+      {"1", 1, 1},
+      {"65535", 65535, 65535},
+      {"000000000000000000000443", 443, 443},
+      {"0", 0, 0},
+      {"abc", 0, 0},
+      {"0x1BB", 0, 0},
+      {"", 0, 0},
+      {"+-443", 0, 0},
+      {"- 443", 0, 0},
+      // Numbers whose low 16 bits name another port, or one that a 32-bit wrap would bring
+      // back to a valid port (4294967296 + 443).
+      {"65536", 65536, 0},
+      {"65979", 65979, 0},
+      {"70000", 70000, 0},
+      {"-1", -1, 0},
+      {"-5", -5, 0},
+      {"-443", -443, 0},
+      {"2147483647", INT_MAX, 0},
+      {"2147483648", INT_MAX, 0},
+      {"4294967296", INT_MAX, 0},
+      {"4294967739", INT_MAX, 0},
+      {"99999999999", INT_MAX, 0},
+      {"-2147483648", INT_MIN, 0},
+      {"-2147483649", INT_MIN, 0},
+      {"-99999999999999999999999", INT_MIN, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(ConvertPortText(c.text), c.port) << '"' << c.text << '"';
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConvertPortText(c.text), c.converted) << '"' << c.text << '"';
+    EXPECT_EQ(ReadPortArgument(c.text), c.port) << '"' << c.text << '"';
+  }
 }
 
 TEST(DottedIPv4, TellsLiteralsFromHostNames) {

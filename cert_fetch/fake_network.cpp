@@ -18,12 +18,20 @@ namespace {
 
 const NetSocket FakeSocket = 5;
 
-// Returns false when the wait ended because the socket was closed.
-bool Block(FakeBlocking blocking) {
-  if (blocking == DoesNotBlock) return true;
-  while (Network.closes.load() == 0)
+enum BlockEnd { NotBlocked, EndedByClose, EndedByTimeLimit };
+
+// A blocked call ends when the socket is closed, or, for a receive with a time limit
+// (timeoutMs not negative), when that limit passes first, as a real receive's does.
+BlockEnd Block(FakeBlocking blocking, int timeoutMs = -1) {
+  if (blocking == DoesNotBlock) return NotBlocked;
+  const auto start = std::chrono::steady_clock::now();
+  while (Network.closes.load() == 0) {
+    if (timeoutMs >= 0 &&
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+      return EndedByTimeLimit;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return false;
+  }
+  return EndedByClose;
 }
 
 bool StartSocketLibrary() { return !Network.startFails; }
@@ -43,7 +51,7 @@ NetSocket OpenStreamSocket() {
 bool ConnectIPv4(NetSocket, const char* address, uint16_t port) {
   Network.connectedAddress = address;
   Network.connectedPort = port;
-  if (!Block(Network.connectBlocking)) return false;
+  if (Block(Network.connectBlocking) == EndedByClose) return false;
   return !Network.connectFails;
 }
 
@@ -57,7 +65,11 @@ int ReceiveBytes(NetSocket, void* buffer, int length, int timeoutMs) {
   size_t turn = Network.receiveLimits.size();
   Network.receiveLimits.push_back(length);
   Network.receiveTimeouts.push_back(timeoutMs);
-  if (turn == 0 && !Block(Network.receiveBlocking)) return -1;
+  if (turn == 0) {
+    const BlockEnd end = Block(Network.receiveBlocking, timeoutMs);
+    if (end == EndedByClose) return -1;
+    if (end == EndedByTimeLimit) return 0;  // no data within the limit
+  }
   if (Network.receives.empty()) return -1;
   std::string& piece = Network.receives.front();
   if (piece.empty()) return 0;  // a closed connection stays closed

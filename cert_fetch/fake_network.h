@@ -26,7 +26,8 @@ struct FakeNetwork {
   FakeBlocking connectBlocking = DoesNotBlock;
   bool connectFails = false;
   bool sendFails = false;
-  FakeBlocking receiveBlocking = DoesNotBlock;  // for the first receive
+  // For the first receive; one with a time limit ends with 0 bytes once the limit passes.
+  FakeBlocking receiveBlocking = DoesNotBlock;
   // What the server sends, piece by piece: a receive takes what it has room for of the
   // current piece and leaves the rest for the next. "" reads as a closed connection. Past the
   // last piece a receive fails.

@@ -61,7 +61,7 @@ int FetcherMain(int argc, char** argv) {
     PrintUsage();
     exit(0);
   }
-  int32_t port = ConvertPortText(argv[2]);
+  int32_t port = ReadPortArgument(argv[2]);
   if (port == 0) {
     PrintUsage();
     ReportError("\n\n Error: Invalid Port Number.\n\n");

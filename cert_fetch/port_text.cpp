@@ -24,3 +24,8 @@ int ConvertPortText(const char* text) {
   if (negative) return static_cast<int>(-magnitude);
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
+
+int ReadPortArgument(const char* text) {
+  const int port = ConvertPortText(text);
+  return port >= 1 && port <= 65535 ? port : 0;
+}

@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: Apache-2.0
 
 // Fuzz target: the port argument, any text. The C library's own conversion, clamped to the
-// int range, is the reference for what the fetcher must make of it.
+// int range, is the reference for what the fetcher must make of it, and only its values from
+// 1 to 65535 may reach the connection.
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int expected = SaturatedReference(text.data());
   if (port != expected) {
     fprintf(stderr, "ConvertPortText gave %d, expected %d\n", port, expected);
+    abort();
+  }
+  const int argument = ReadPortArgument(text.data());
+  const int expectedArgument = expected >= 1 && expected <= 65535 ? expected : 0;
+  if (argument != expectedArgument) {
+    fprintf(stderr, "ReadPortArgument gave %d, expected %d\n", argument, expectedArgument);
     abort();
   }
   return 0;

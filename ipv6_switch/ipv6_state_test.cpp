@@ -73,6 +73,15 @@ TEST_F(IPv6StateTest, StatusNamesTheStateOfWhatWasRead) {
       {true, 4, DwordData(0x20), PartiallyDisabled},
       {true, 4, DwordData(0xFF), PartiallyDisabled},
       {true, 4, DwordData(0xFFFFFFFE), PartiallyDisabled},
+      // One byte unlike the other three, in each place: a byte read from another place than
+      // its own turns the value into a whole state.
+      {true, 4, DwordData(0xFFFFFF00), PartiallyDisabled},
+      {true, 4, DwordData(0xFFFF00FF), PartiallyDisabled},
+      {true, 4, DwordData(0xFF00FFFF), PartiallyDisabled},
+      {true, 4, DwordData(0x00FFFFFF), PartiallyDisabled},
+      {true, 4, DwordData(0x0000FF00), PartiallyDisabled},
+      {true, 4, DwordData(0x00FF0000), PartiallyDisabled},
+      {true, 4, DwordData(0xFF000000), PartiallyDisabled},
       // Short data of another type is a small number: its high bytes are 0.
       {true, Binary, std::string(1, '\0'), Enabled},
       {true, Binary, "\xFF", PartiallyDisabled},

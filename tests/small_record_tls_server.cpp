@@ -7,9 +7,11 @@
 // reaches the client split across several records. It allows TLS 1.0 and the RSA suites, and
 // serves one connection after another until it is stopped.
 //
-//   small_record_tls_server PORT KEY.der LEAF.der [CHAIN.der...]
+//   small_record_tls_server [--hello-alone] PORT KEY.der LEAF.der [CHAIN.der...]
 //
-// It listens on 127.0.0.1:PORT and exits with 2 when it cannot bind there.
+// It listens on 127.0.0.1:PORT and exits with 2 when it cannot bind there. --hello-alone
+// sends the ServerHello in a record and a write of its own, the rest of its first record
+// right after it, as servers do whose TLS library writes each handshake message by itself.
 #include <arpa/inet.h>
 #include <bearssl.h>
 #include <netinet/in.h>
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -46,10 +49,61 @@ int ReadSocket(void* context, unsigned char* data, size_t length) {
   }
 }
 
+struct Connection {
+  int descriptor;
+  bool helloAlone;
+  bool firstRecordSent;
+};
+
+bool SendAll(int descriptor, const unsigned char* data, size_t length) {
+  while (length > 0) {
+    ssize_t sent = send(descriptor, data, length, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    data += sent;
+    length -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+// The first record as two, each in a write of its own: the ServerHello message that opens
+// it, then the rest (the start of the Certificate). The flight is still in the clear, and a
+// handshake message may begin in any record. Returns the bytes consumed, or -1, which ends
+// the connection, when the bytes in hand are not a whole record that opens with the
+// ServerHello: the client is then not shown what it was meant to see.
+int SendHelloAlone(int descriptor, const unsigned char* data, size_t length) {
+  const size_t record = length < 5 ? 0 : static_cast<size_t>(data[3]) << 8 | data[4];
+  const size_t hello =
+      length < 9 ? 0 : 4 + (static_cast<size_t>(data[6]) << 16 | data[7] << 8 | data[8]);
+  if (length < 9 || data[0] != 22 || data[5] != 2 || length < 5 + record || hello > record) {
+    fprintf(stderr, "the first record in hand does not open with a whole ServerHello\n");
+    return -1;
+  }
+  const int consumed = static_cast<int>(5 + record);
+  if (hello == record) return SendAll(descriptor, data, 5 + record) ? consumed : -1;
+  std::vector<unsigned char> first = {22, data[1], data[2], static_cast<unsigned char>(hello >> 8),
+                                      static_cast<unsigned char>(hello)};
+  first.insert(first.end(), data + 5, data + 5 + hello);
+  const size_t restLength = record - hello;
+  std::vector<unsigned char> rest = {22, data[1], data[2],
+                                     static_cast<unsigned char>(restLength >> 8),
+                                     static_cast<unsigned char>(restLength)};
+  rest.insert(rest.end(), data + 5 + hello, data + 5 + record);
+  if (!SendAll(descriptor, first.data(), first.size()) ||
+      !SendAll(descriptor, rest.data(), rest.size()))
+    return -1;
+  return consumed;
+}
+
 int WriteSocket(void* context, const unsigned char* data, size_t length) {
+  Connection* connection = static_cast<Connection*>(context);
+  if (connection->helloAlone && !connection->firstRecordSent) {
+    connection->firstRecordSent = true;
+    return SendHelloAlone(connection->descriptor, data, length);
+  }
   for (;;) {
     // The fetcher leaves as soon as it has the certificate, often while the rest is sent.
-    ssize_t sent = send(*static_cast<int*>(context), data, length, MSG_NOSIGNAL);
+    ssize_t sent = send(connection->descriptor, data, length, MSG_NOSIGNAL);
     if (sent > 0) return static_cast<int>(sent);
     if (sent < 0 && errno == EINTR) continue;
     return -1;
@@ -59,8 +113,15 @@ int WriteSocket(void* context, const unsigned char* data, size_t length) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  const bool helloAlone = argc > 1 && strcmp(argv[1], "--hello-alone") == 0;
+  if (helloAlone) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    fprintf(stderr, "usage: %s PORT KEY.der LEAF.der [CHAIN.der...]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--hello-alone] PORT KEY.der LEAF.der [CHAIN.der...]\n",
+            program);
     return 1;
   }
   const std::vector<unsigned char> keyBytes = ReadFile(argv[2]);
@@ -111,7 +172,8 @@ int main(int argc, char** argv) {
     br_ssl_engine_set_buffers_bidi(&server.eng, input, sizeof input, output, sizeof output);
     br_ssl_server_reset(&server);
     br_sslio_context io;
-    br_sslio_init(&io, &server.eng, ReadSocket, &connection, WriteSocket, &connection);
+    Connection writing = {connection, helloAlone, false};
+    br_sslio_init(&io, &server.eng, ReadSocket, &connection, WriteSocket, &writing);
     // Runs the handshake as far as the client takes it; the fetcher leaves after the
     // server's first flight.
     unsigned char byte;

@@ -4,13 +4,16 @@
 
 """TarnwickCli's command line: usage screen, guard, port check, and the run up to the fetch."""
 
+import socket
+import threading
 import unittest
 
 from support import runner
 from support.builds import TARNWICK
-from support.loopback import free_port
-from support.tarnwick_texts import (CONNECT_FAILED, GUARD, INVALID_PORT, LOOKUP, START, USAGE,
-                                    connecting, resolved)
+from support.loopback import HOST, free_port
+from support.scripted_servers import PROBE
+from support.tarnwick_texts import (CONNECT_FAILED, CONNECTED, GUARD, IMPROPER, INVALID_PORT,
+                                    LOOKUP, START, USAGE, connecting, resolved)
 
 
 class CommandLine(unittest.TestCase):
@@ -40,9 +43,49 @@ class CommandLine(unittest.TestCase):
         self.assertOutput([], USAGE, prompt="$P$G" * 64)
 
     def test_invalid_port_report(self):
-        for port in ("0", "abc", "0x1BB", ""):
+        # Beyond 1 to 65535, the low 16 bits would connect to a port never asked for.
+        for port in ("0", "abc", "0x1BB", "", "65536", "70000", "-1", "-443", "2147483648",
+                     "4294967296", "4294967739"):
             with self.subTest(port=port):
                 self.assertOutput(["127.0.0.1", port, "out.der"], USAGE + INVALID_PORT)
+
+    def test_highest_port_is_connected_to(self):
+        with socket.socket() as listener:
+            # Past connections of the port's own may still be waiting out their close.
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                listener.bind((HOST, 65535))
+            except OSError as error:
+                self.skipTest("the test's server cannot have port 65535: %s" % error)
+            listener.listen(1)
+            listener.settimeout(30)
+            probes = []
+
+            def serve():
+                # Reads the probe, then closes: a refusal, judged at once.
+                try:
+                    conn, _ = listener.accept()
+                except OSError:
+                    return
+                with conn:
+                    conn.settimeout(10)
+                    probe = b""
+                    while len(probe) < len(PROBE):
+                        chunk = conn.recv(len(PROBE) - len(probe))
+                        if not chunk:
+                            break
+                        probe += chunk
+                    probes.append(probe)
+
+            server = threading.Thread(target=serve)
+            server.start()
+            try:
+                self.assertOutput(["127.0.0.1", "65535", "never-written.der"],
+                                  START + connecting("127.0.0.1", 65535) + CONNECTED + IMPROPER,
+                                  timeout=60)
+            finally:
+                server.join()
+            self.assertEqual(probes, [PROBE])
 
     def test_dotted_address_goes_to_the_connection_unchanged(self):
         port = free_port()

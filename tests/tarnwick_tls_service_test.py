@@ -16,15 +16,23 @@ from support.certificates import make_chain
 from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, IMPROPER,
                                     REFUSAL, SAVED, START, connecting, saving)
 
+# The tests' own BearSSL server: with small TLS buffers, it splits the Certificate message
+# across records; it always allows TLS 1.0.
+SMALL_RECORD_SERVER = "small-record server"
+# The same server writing its ServerHello in a record and a write of its own, as slapd and
+# lighttpd's mbed TLS module do: where neither library can answer the probe any more (Debian
+# 13), this one still shows how such an answer falls into the fetcher's receives.
+HELLO_ALONE_SERVER = "small-record server, ServerHello alone"
+# Whether each of the tests' own servers sends its ServerHello alone.
+OWN_SERVERS = {SMALL_RECORD_SERVER: False, HELLO_ALONE_SERVER: True}
+
 # Services that serve the probe when set for legacy clients, where the TLS library they load
 # here can still answer it (tls_services.legacy_case), and how many fetches in a row each
 # gets per certificate. Those of the second group write their ServerHello on its own and the
 # Certificate right after it, so that how their answer falls into receives varies from run to
 # run: they get more runs.
 ANSWER_AT_ONCE = (("exim4 SMTPS", 5), ("lighttpd mod_nss", 5))
-SERVER_HELLO_ALONE = (("slapd LDAPS", 20), ("lighttpd mod_mbedtls", 20))
-# A server with small TLS buffers splits the Certificate message across records.
-SMALL_RECORD_SERVER = "small-record server"
+SERVER_HELLO_ALONE = (("slapd LDAPS", 20), ("lighttpd mod_mbedtls", 20), (HELLO_ALONE_SERVER, 20))
 SMALL_RECORDS = ((SMALL_RECORD_SERVER, 20),)
 # (service, legacy settings?) that answer the probe with an alert or a close on any release.
 REFUSING = (("exim4 SMTPS", False), ("lighttpd mod_nss", False), ("slapd LDAPS", False),
@@ -36,23 +44,30 @@ REFUSING = (("exim4 SMTPS", False), ("lighttpd mod_nss", False), ("slapd LDAPS",
 
 
 def legacy_cases(services):
-    """Those of services, with their fetch counts, whose TLS library can still answer the
-    probe here. Each service's case is printed with its reason: where its library cannot,
-    its legacy settings are checked among the refusing ones instead."""
-    serving = []
+    """Those of services, with their fetch counts, that can answer the probe here, and the
+    reasons of those that cannot. Each service's case is printed with its reason: where its
+    library cannot answer, its legacy settings are checked among the refusing ones instead."""
+    serving, refusing = [], []
     for service, fetches in services:
+        if service in OWN_SERVERS:
+            print("%s: serves the leaf: the tests' own server always allows TLS 1.0" % service)
+            serving.append((service, fetches))
+            continue
         case = tls_services.legacy_case(service)
         print("%s, legacy settings, on %s: %s: %s" % (
             service, case, "serves the leaf" if case.answers else "refuses", case.why))
         if case.answers:
             serving.append((service, fetches))
-    return tuple(serving)
+        else:
+            refusing.append("%s on %s: %s" % (service, case, case.why))
+    return tuple(serving), refusing
 
 
 def refusing_cases():
     """REFUSING, and the legacy settings of the services whose library cannot answer."""
     moved = tuple((service, True) for service, _ in ANSWER_AT_ONCE + SERVER_HELLO_ALONE
-                  if not tls_services.legacy_case(service).answers)
+                  if service not in OWN_SERVERS
+                  and not tls_services.legacy_case(service).answers)
     return REFUSING + moved
 
 
@@ -79,14 +94,20 @@ class TlsServices(unittest.TestCase):
 
     def running(self, service, served, legacy):
         folder = tempfile.mkdtemp(prefix=service.replace(" ", "_") + "_", dir=self.folder.name)
-        start = (tls_services.small_record_server(self.small_record_server)
-                 if service == SMALL_RECORD_SERVER else None)
+        start = (tls_services.small_record_server(self.small_record_server,
+                                                  OWN_SERVERS[service])
+                 if service in OWN_SERVERS else None)
         return tls_services.running(service, folder, served, legacy, start)
 
     def fetch(self, port, out):
         return self.program.run(["127.0.0.1", str(port), out], timeout=60)
 
-    def assertEveryFetchSavesTheLeaf(self, services):
+    def assertEveryFetchSavesTheLeaf(self, services, refusing=()):
+        """services: (service, fetches) that serve the leaf here; refusing: why the others
+        of the group cannot. With none left, the test has nothing to check and says so."""
+        if not services:
+            self.skipTest("no service of this group can answer the probe here: "
+                          + "; ".join(refusing))
         out = os.path.join(self.folder.name, "fetched.der")
         for service, fetches in services:
             for name, served in self.served.items():
@@ -115,10 +136,10 @@ class TlsServices(unittest.TestCase):
                                       for ending, runs in failures.items())))
 
     def test_services_that_send_their_answer_at_once_give_the_leaf_every_time(self):
-        self.assertEveryFetchSavesTheLeaf(legacy_cases(ANSWER_AT_ONCE))
+        self.assertEveryFetchSavesTheLeaf(*legacy_cases(ANSWER_AT_ONCE))
 
     def test_services_that_send_their_server_hello_alone_give_the_leaf_every_time(self):
-        self.assertEveryFetchSavesTheLeaf(legacy_cases(SERVER_HELLO_ALONE))
+        self.assertEveryFetchSavesTheLeaf(*legacy_cases(SERVER_HELLO_ALONE))
 
     def test_server_that_splits_its_certificate_across_records_gives_the_leaf_every_time(self):
         self.assertEveryFetchSavesTheLeaf(SMALL_RECORDS)

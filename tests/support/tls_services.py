@@ -240,10 +240,11 @@ def _pem_blocks_as_der(pem_path):
     return blocks
 
 
-def small_record_server(program):
+def small_record_server(program, hello_alone=False):
     """The tests' own server on BearSSL (tests/small_record_tls_server.cpp, built at program),
     whose 1024-byte output buffer splits the Certificate message across records of at most 512
-    bytes; it always allows TLS 1.0. Returns a start function for running()."""
+    bytes; it always allows TLS 1.0. hello_alone: its ServerHello goes out in a record and a
+    write of its own before the Certificate. Returns a start function for running()."""
     def start(folder, port, served, legacy):
         key = os.path.join(folder, "key.der")
         subprocess.run(["openssl", "rsa", "-in", served.key, "-outform", "der", "-out", key],
@@ -253,7 +254,7 @@ def small_record_server(program):
             chain.append(os.path.join(folder, "chain%d.der" % i))
             with open(chain[-1], "wb") as f:
                 f.write(der)
-        return [program, str(port), key] + chain
+        return [program] + (["--hello-alone"] if hello_alone else []) + [str(port), key] + chain
     return start
 
 
