@@ -466,6 +466,10 @@ class ReleaseSigning(unittest.TestCase):
                     with open(log) as f:
                         calls = [json.loads(line) for line in f]
                 given = [call for call in calls if "file" in call]
+                # The checks of each call below mean something only where tools were called:
+                # every case but a refusal of the file's form reaches them.
+                self.assertEqual(bool(calls), refusal in (None, "invalid password"),
+                                 "the tools called: %r" % [call["tool"] for call in calls])
                 for call in calls:
                     for text in call["arguments"] + list(call["environment"].values()):
                         self.assertNotIn(password.decode(), text, call["tool"])
