@@ -23,8 +23,9 @@ demo=(cmake ninja-build g++ libgtest-dev libbearssl-dev python3
 # on loopback, and run the sanitizers, fuzzers and analysers; they check the native build's
 # hardening, sign a release with a throwaway certificate, lint the licence headers (reuse),
 # and validate the bill of materials with node; the rebuild test copies the files that git
-# knows and unpacks the release with unzip. The fuzz targets and clang-tidy use the release's default clang; libclang-rt-dev is
-# its compiler-rt (sanitizer runtimes and libFuzzer), whatever its version.
+# knows and unpacks the release with unzip. The fuzz targets and clang-tidy use the
+# release's default clang; libclang-rt-dev is its compiler-rt (sanitizer runtimes and
+# libFuzzer), whatever its version.
 tests=(python3-pefile wine wine64 wine32:i386 zip git
        valgrind clang libclang-rt-dev clang-tidy cppcheck time
        slapd ldap-utils exim4-daemon-heavy nginx-light
