@@ -4,14 +4,12 @@
 
 """TarnwickCli's command line: usage screen, guard, port check, and the run up to the fetch."""
 
-import socket
-import threading
 import unittest
 
 from support import runner
 from support.builds import TARNWICK
-from support.loopback import HOST, free_port
-from support.scripted_servers import PROBE
+from support.loopback import PortTaken, free_port
+from support.scripted_servers import PROBE, ScriptedServer
 from support.tarnwick_texts import (CONNECT_FAILED, CONNECTED, GUARD, IMPROPER, INVALID_PORT,
                                     LOOKUP, START, USAGE, connecting, resolved)
 
@@ -50,42 +48,16 @@ class CommandLine(unittest.TestCase):
                 self.assertOutput(["127.0.0.1", port, "out.der"], USAGE + INVALID_PORT)
 
     def test_highest_port_is_connected_to(self):
-        with socket.socket() as listener:
-            # Past connections of the port's own may still be waiting out their close.
-            listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            try:
-                listener.bind((HOST, 65535))
-            except OSError as error:
-                self.skipTest("the test's server cannot have port 65535: %s" % error)
-            listener.listen(1)
-            listener.settimeout(30)
-            probes = []
-
-            def serve():
-                # Reads the probe, then closes: a refusal, judged at once.
-                try:
-                    conn, _ = listener.accept()
-                except OSError:
-                    return
-                with conn:
-                    conn.settimeout(10)
-                    probe = b""
-                    while len(probe) < len(PROBE):
-                        chunk = conn.recv(len(PROBE) - len(probe))
-                        if not chunk:
-                            break
-                        probe += chunk
-                    probes.append(probe)
-
-            server = threading.Thread(target=serve)
-            server.start()
-            try:
-                self.assertOutput(["127.0.0.1", "65535", "never-written.der"],
-                                  START + connecting("127.0.0.1", 65535) + CONNECTED + IMPROPER,
-                                  timeout=60)
-            finally:
-                server.join()
-            self.assertEqual(probes, [PROBE])
+        try:
+            # It reads the probe, then closes: a refusal, judged at once.
+            server = ScriptedServer(port=65535)
+        except (PortTaken, OSError) as error:
+            self.skipTest("the test's server cannot have port 65535: %s" % error)
+        with server:
+            self.assertOutput(["127.0.0.1", "65535", "never-written.der"],
+                              START + connecting("127.0.0.1", 65535) + CONNECTED + IMPROPER,
+                              timeout=60)
+        self.assertEqual(server.probe, PROBE)
 
     def test_dotted_address_goes_to_the_connection_unchanged(self):
         port = free_port()

@@ -43,10 +43,13 @@ def on_a_free_port(start):
     raise AssertionError("not reached")
 
 
-def listening_socket(backlog):
-    """A socket of this process listening on a free loopback port."""
+def listening_socket(backlog, port=None):
+    """A socket of this process listening on a free loopback port, or on the port given,
+    which raises PortTaken where someone else has it."""
     def listen(port):
         listener = socket.socket()
+        # A port asked for by its number may still hold closed connections of earlier runs.
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, port is not None)
         try:
             listener.bind((HOST, port))
         except OSError as error:
@@ -56,7 +59,7 @@ def listening_socket(backlog):
             raise
         listener.listen(backlog)
         return listener
-    return on_a_free_port(listen)
+    return on_a_free_port(listen) if port is None else listen(port)
 
 
 def wait_until_accepting(port, process, seconds=30):

@@ -57,15 +57,16 @@ def tls_answer(certificate, hello_length=70, own_record=True, record_size=None):
 class ScriptedServer:
     """Accepts one connection, reads the probe, then plays its script: a list of byte strings
     to send, with a pause between them; then it closes, or holds the connection open until
-    the client goes away when hold is true."""
+    the client goes away when hold is true. It listens on a free port, or on port where one
+    is given (PortTaken where someone else has it)."""
 
-    def __init__(self, script=(), pause=0.5, hold=False, read_probe=True):
+    def __init__(self, script=(), pause=0.5, hold=False, read_probe=True, port=None):
         self.script = list(script)
         self.pause = pause
         self.hold = hold
         self.read_probe = read_probe
         self.probe = b""
-        self.listener = listening_socket(1)
+        self.listener = listening_socket(1, port)
         self.port = self.listener.getsockname()[1]
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self._serve, daemon=True)
