@@ -328,7 +328,9 @@ def destination(operands):
 
 def writes(mnemonic, operands, register):
     named = destination(operands).lstrip("%") in REGISTERS[register]
-    return named or bool(WRITES_UNNAMED.match(mnemonic))
+    # A call may leave anything in the registers that its callee need not keep.
+    clobbered = mnemonic == "call" and register in ("eax", "ecx", "edx")
+    return named or clobbered or bool(WRITES_UNNAMED.match(mnemonic))
 
 
 def indirect_calls(pe, code, link_map):
