@@ -34,9 +34,9 @@ from support.scripted_servers import ScriptedServer
 from support.tarnwick_texts import (ANSWERED, CONNECTED, DOWNLOADED, DOWNLOADING, SAVED, START,
                                     connecting, saving)
 
-RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                         "release")
-GUIDE = os.path.join(os.path.dirname(RESOURCES), "docs", "user_guide.txt")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RELEASE = os.path.join(ROOT, "release")
+GUIDE = os.path.join(ROOT, "docs", "user_guide.txt")
 DAY = datetime.timedelta(days=1)
 SIGNING_SETTINGS = ("QUENNET_SIGN_PKCS12", "QUENNET_SIGN_PASSWORD_FILE",
                     "QUENNET_SIGN_TIMESTAMP_URL")
@@ -70,13 +70,13 @@ os.execv({real!r}, [{real!r}] + sys.argv[1:])
 """
 
 
-def resource_module(name):
+def release_module(name):
     """The module of that name in release/, the release's own code."""
-    sys.path.insert(0, RESOURCES)
+    sys.path.insert(0, RELEASE)
     try:
         return __import__(name)
     finally:
-        sys.path.remove(RESOURCES)
+        sys.path.remove(RELEASE)
 
 
 def environment(pkcs12=None, password_file=None, url=None):
@@ -419,7 +419,7 @@ class ReleaseSigning(unittest.TestCase):
         self.assertIn("unable to get issuer certificate", said)
 
     def test_each_form_of_the_password_file_gives_both_tools_its_first_line(self):
-        release_signing = resource_module("release_signing")
+        release_signing = release_module("release_signing")
         password = b"release password"
         tools = os.path.join(self.folder, "observed_tools")
         log = os.path.join(self.folder, "tools.log")
@@ -495,8 +495,8 @@ class ReleaseSigning(unittest.TestCase):
                     self.assertFalse(os.path.exists(signed))
 
     def test_a_time_stamp_authority_that_never_answers_stops_the_release(self):
-        make_release = resource_module("make_release")
-        release_signing = resource_module("release_signing")
+        make_release = release_module("make_release")
+        release_signing = release_module("release_signing")
         bound = release_signing.TOOL_SECONDS
         release_signing.TOOL_SECONDS = 3
         archive = os.path.join(self.folder, "silent.zip")
@@ -510,8 +510,8 @@ class ReleaseSigning(unittest.TestCase):
                     make_release.main([
                         archive, GUIDE,
                         self.built["TarnwickCli"], "--product", "QuennetTools",
-                        "--version", "2.0.0", "--source-dir", os.path.dirname(RESOURCES),
-                        "--licence", os.path.join(os.path.dirname(RESOURCES), "LICENSE"),
+                        "--version", "2.0.0", "--source-dir", ROOT,
+                        "--licence", os.path.join(ROOT, "LICENSE"),
                         "--notices", os.path.join(self.build, "THIRD-PARTY-NOTICES.txt"),
                         "--record", os.path.join(self.build, "third_party.json")])
         finally:
