@@ -14,9 +14,10 @@ nested one with SHA-256 for Windows 7 and later, each time-stamped where a URL i
 
 The password is the password file's first line without its line end (LF, CRLF or CR), and
 both tools get exactly that: on their own, openssl reads up to the first LF and keeps a CR
-before it, and osslsigncode reads the whole file less its final line ends. Each tool is handed the name of a private temporary file (mode 0600, removed
-as soon as the tool has ended, whatever its outcome) that holds those bytes alone; the
-password never stands on a command line or in the environment. Every failure is a
+before it, and osslsigncode reads the whole file less its final line ends. Each tool is
+handed the name of a private temporary file (mode 0600, removed as soon as the tool has
+ended, whatever its outcome) that holds those bytes alone; the password never stands on a
+command line or in the environment. Every failure is a
 SigningFailed that says what went wrong.
 
 Before anything is signed, the leaf certificate and every other certificate of the file

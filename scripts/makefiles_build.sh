@@ -18,12 +18,15 @@ rm -rf "$root"
 unset "${!QUENNET_SIGN_@}"
 
 made() {
-  local build=$1
-  cmake -S . -B "$build" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    >"$root/$(basename "$build").log" 2>&1 &&
-    cmake --build "$build" --parallel 2 --target all release >>"$root/$(basename "$build").log" 2>&1 ||
-    { echo "The Makefiles build in $build failed:" >&2; tail -n 40 "$root/$(basename "$build").log" >&2
-      return 1; }
+  local build=$1 log
+  log=$root/$(basename "$1").log
+  if ! { cmake -S . -B "$build" -G "Unix Makefiles" \
+           -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake &&
+         cmake --build "$build" --parallel 2 --target all release; } >"$log" 2>&1; then
+    echo "The Makefiles build in $build failed:" >&2
+    tail -n 40 "$log" >&2
+    return 1
+  fi
   (cd "$build" && find . -path ./CMakeFiles -prune -o \( -name '*.exe' -o -name '*.zip' \
      -o -name THIRD-PARTY-NOTICES.txt \) -print0 | sort -z | xargs -0 sha256sum)
 }
@@ -38,7 +41,8 @@ if [[ $first != "$second" ]]; then
   exit 1
 fi
 grep -q 'TarnwickCli.exe$' <<<"$first" && grep -q 'BrellowCli.exe$' <<<"$first" &&
-  grep -q '\.zip$' <<<"$first" || { echo "The Makefiles build made no images or archive" >&2; exit 1; }
+  grep -q '\.zip$' <<<"$first" ||
+  { echo "The Makefiles build made no images or archive" >&2; exit 1; }
 # The image test reads each image against its link map: a build that skipped the post-link
 # step leaves the guard table short of the runtime's functions.
 for program in TarnwickCli BrellowCli; do
